@@ -1,0 +1,30 @@
+#include "hardware/cpu.h"
+
+#include "console/console.h"
+#include "powershell/runner.h"
+
+namespace hw {
+
+namespace {
+
+std::optional<std::string> ask(std::string_view query) {
+    return cpuValue(ps::PSCommandOutputNoSplit(query).text);  // errors leave the text empty
+}
+
+}  // namespace
+
+CpuInfo getHardwareCPUForPS() {
+    CpuInfo info;
+    info.cpuName = ask(kCpuNameQuery);
+    info.cpuCount = ask(kCpuCountQuery);
+    info.cpuCores = ask(kCpuCoresQuery);
+    info.cpuLogicalProcessors = ask(kCpuLogicalProcessorsQuery);
+    return info;
+}
+
+void cpuWorker(Channel& ch) {
+    ch.receive();
+    console::writeLine(cpuLine(getHardwareCPUForPS()));
+}
+
+}  // namespace hw

@@ -1,0 +1,30 @@
+// The disk line: the property lines of a Get-PhysicalDisk list.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "hardware/text.h"
+
+namespace hw {
+
+inline constexpr std::string_view kDiskQuery =
+    "Get-PhysicalDisk |select mediaType,FriendlyName,Size | format-list";
+
+struct DiskReport {
+    ReportList<std::int64_t> Sizen;  // whole GiB
+    ReportList<std::string> MediaType;
+    long last = -1;  // index of the last complete record
+};
+
+// A record is complete after three of its "MediaType", "FriendlyName" and
+// "Size" lines, in any order; a line is taken as the first of these names
+// it holds.
+DiskReport scanDisks(std::string_view diskUN);
+
+// Appends "<GiB>GB <media type>," for each complete record to `Disk` and
+// returns "Disk:" with `Disk` less its final comma.
+std::string diskLine(const DiskReport& report, std::string& Disk);
+
+}  // namespace hw

@@ -1,0 +1,48 @@
+#include "hardware/memory_parse.h"
+
+namespace hw {
+
+std::string_view memoryGeneration(std::string_view code) {
+    if (code == "21") return "DDR2";
+    if (code == "22") return "DDR2 FB-DIMM";
+    if (code == "24") return "DDR3";
+    if (code == "26") return "DDR4";
+    return {};
+}
+
+MemoryReport scanMemory(std::string_view menUN) {
+    MemoryReport report;
+    int c = 0;
+    long j = 0;
+    for (std::string_view line : answerLines(menUN)) {
+        if (line.find("Capacity") != std::string_view::npos) {
+            report.Capacity.store(j, wholeGiB(fieldValue(line)));
+            ++c;
+        } else if (line.find("Speed") != std::string_view::npos) {
+            report.Speed.store(j, std::string(fieldValue(line)));
+            ++c;
+        } else if (line.find("MemoryType") != std::string_view::npos) {
+            report.MemoryType.store(j, std::string(memoryGeneration(fieldValue(line))));
+        }
+        if (c == 2) {
+            c = 0;
+            ++j;
+        }
+    }
+    report.last = j - 1;
+    return report;
+}
+
+std::string memoryLine(const MemoryReport& report, std::string& Memory) {
+    for (long i = 0; i <= report.last; ++i) {
+        Memory += std::to_string(report.Capacity.at(i));
+        Memory += "GB ";
+        Memory += report.Speed.at(i);
+        Memory += "Mhz ";
+        Memory += report.MemoryType.at(i);
+        Memory += ',';
+    }
+    return reportLine("Memory:", Memory);
+}
+
+}  // namespace hw

@@ -1,0 +1,34 @@
+// The memory line: the property lines of a Win32_PhysicalMemory answer.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "hardware/text.h"
+
+namespace hw {
+
+inline constexpr std::string_view kMemoryQuery =
+    "Get-WmiObject -Class Win32_PhysicalMemory -Property Capacity,Speed,MemoryType";
+
+struct MemoryReport {
+    ReportList<std::int64_t> Capacity;  // whole GiB
+    ReportList<std::string> Speed;
+    ReportList<std::string> MemoryType;  // generation name
+    long last = -1;                      // index of the last complete record
+};
+
+// The generation name of a memory-type code ("26" is DDR4), or the empty
+// text for any other code.
+std::string_view memoryGeneration(std::string_view code);
+
+// A record is complete after its "Capacity" and "Speed" lines; a
+// "MemoryType" line belongs to the record open when it comes.
+MemoryReport scanMemory(std::string_view menUN);
+
+// Appends "<GiB>GB <speed>Mhz <generation>," for each complete record to
+// `Memory` and returns "Memory:" with `Memory` less its final comma.
+std::string memoryLine(const MemoryReport& report, std::string& Memory);
+
+}  // namespace hw

@@ -1,0 +1,24 @@
+// Runs one Windows PowerShell command as a child process and hands back
+// everything it wrote to its standard output.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace ps {
+
+struct CommandOutput {
+    std::string text;   // the child's whole standard output, unchanged
+    std::string error;  // empty on success
+};
+
+// Starts `powershell -command <cmd>`, found in the absolute directories of
+// PATH, with an empty standard input. Standard error is collected apart and
+// dropped. A failed start, a non-zero exit status, death by a signal or a
+// failed read give the empty text and an error.
+CommandOutput PSCommandOutputNoSplit(std::string_view cmd);
+
+// The same with another program name, for tests.
+CommandOutput runFromPath(std::string_view program, std::string_view cmd);
+
+}  // namespace ps
