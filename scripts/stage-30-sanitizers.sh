@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Sanitizer builds. build-asan: AddressSanitizer with UndefinedBehaviorSanitizer
+# (no recovery) over every test. build-tsan: ThreadSanitizer, also over every
+# test, which covers those that run threads: the channel, the output lock,
+# the workers, the runner called from several threads and the tool end to
+# end (the pure ones cost it next to nothing). Any report fails the
+# process that made it (sanitizers/defaults.cpp), so it fails its test; the
+# end-to-end tests also require the tool's standard error to stay empty.
+#   bash scripts/stage-30-sanitizers.sh           both builds
+#   bash scripts/stage-30-sanitizers.sh address   one of them (or thread)
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+jobs="$(nproc)"
+kinds=("$@")
+[[ ${#kinds[@]} -gt 0 ]] || kinds=(address thread)
+
+for kind in "${kinds[@]}"; do
+  case "$kind" in
+    address) dir="$root/build-asan" ;;
+    thread) dir="$root/build-tsan" ;;
+    *) echo "unknown sanitizer: $kind (address or thread)" >&2; exit 2 ;;
+  esac
+  echo "== sanitizer: $kind ($dir)"
+  cmake -S "$root" -B "$dir" -DHWGLANCE_SANITIZE="$kind" -DHWGLANCE_WERROR=ON \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build "$dir" -j "$jobs"
+  ctest --test-dir "$dir" --output-on-failure --no-tests=error -j "$jobs"
+done

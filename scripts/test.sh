@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Builds everything with warnings as errors and runs every test suite:
+# the Linux build under CTest, then each further stage (scripts/stage-*.sh)
+# in the order of their names. Fails at the first failure.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+jobs="$(nproc)"
+"$root/scripts/deps.sh" test
+
+echo "== Linux build and tests"
+cmake -S "$root" -B "$root/build-test" -DHWGLANCE_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build "$root/build-test" -j "$jobs"
+ctest --test-dir "$root/build-test" --output-on-failure -j "$jobs"
+
+shopt -s nullglob
+for stage in "$root"/scripts/stage-*.sh; do
+  echo "== $(basename "$stage" .sh)"
+  bash "$stage"
+done
+echo "== all test suites passed"

@@ -1,0 +1,72 @@
+// A stand-in `powershell` for tests: answers the tool's six queries from
+// fixture files in the folder named by HWGLANCE_FIXTURES.
+//   <name>.txt     the answer bytes (none: an empty answer)
+//   <name>.delay   milliseconds to wait before answering
+//   <name>.status  the exit status (default 0)
+// where <name> is cpu-name, cpu-count, cpu-cores, cpu-threads, memory or
+// disk. Any other query fails with status 1.
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
+
+namespace {
+
+std::string_view fixtureName(std::string_view query) {
+    if (query == "Get-WmiObject -Class Win32_Processor | Select  Name") return "cpu-name";
+    if (query == "Get-WmiObject -Class Win32_Processor | select Name |measure  | select count")
+        return "cpu-count";
+    if (query == "Get-WmiObject -Class Win32_Processor | select NumberOfCores") return "cpu-cores";
+    if (query == "Get-WmiObject -Class Win32_Processor | select NumberOfLogicalProcessors")
+        return "cpu-threads";
+    if (query == "Get-WmiObject -Class Win32_PhysicalMemory -Property Capacity,Speed,MemoryType")
+        return "memory";
+    if (query == "Get-PhysicalDisk |select mediaType,FriendlyName,Size | format-list") return "disk";
+    return {};
+}
+
+std::string readFile(const std::string& path, bool& found) {
+    std::ifstream in(path, std::ios::binary);
+    found = static_cast<bool>(in);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+long readNumber(const std::string& path, long otherwise) {
+    bool found = false;
+    std::string text = readFile(path, found);
+    return found ? std::strtol(text.c_str(), nullptr, 10) : otherwise;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+#ifdef _WIN32
+    _setmode(_fileno(stdout), _O_BINARY);
+#endif
+    const char* dir = std::getenv("HWGLANCE_FIXTURES");
+    std::string_view name = argc == 3 && std::string_view(argv[1]) == "-command"
+                                ? fixtureName(argv[2])
+                                : std::string_view();
+    if (dir == nullptr || name.empty()) {
+        std::fputs("powershell double: unknown command\n", stderr);
+        return 1;
+    }
+    const std::string base = std::string(dir) + "/" + std::string(name);
+    if (long ms = readNumber(base + ".delay", 0); ms > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    bool found = false;
+    const std::string answer = readFile(base + ".txt", found);
+    std::fwrite(answer.data(), 1, answer.size(), stdout);
+    std::fflush(stdout);
+    return static_cast<int>(readNumber(base + ".status", 0));
+}
