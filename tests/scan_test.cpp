@@ -1,3 +1,4 @@
+#include <cctype>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -51,6 +52,13 @@ struct ScanCase {
 };
 void PrintTo(const ScanCase& c, std::ostream* os) { *os << c.name; }
 
+std::string caseName(const ::testing::TestParamInfo<ScanCase>& info) {
+    std::string name = info.param.name;
+    for (char& ch : name)
+        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+    return name;
+}
+
 class MemoryScan : public ::testing::TestWithParam<ScanCase> {};
 
 TEST_P(MemoryScan, PrintsOneEntryPerCompleteRecord) { EXPECT_EQ(memoryLineOf(GetParam().answer), GetParam().line); }
@@ -83,12 +91,7 @@ INSTANTIATE_TEST_SUITE_P(
         // last index; the missing entries show as 0.
         ScanCase{"short list", "Capacity:1073741824\nSpeed:1\nSpeed:2\nSpeed:3\nSpeed:4\nSpeed:5\n",
                  "Memory:1GB 1Mhz ,0GB 3Mhz ,0GB 4Mhz \n"}),
-    [](const auto& info) {
-        std::string n = info.param.name;
-        for (char& ch : n)
-            if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
-        return n;
-    });
+    caseName);
 
 class DiskScan : public ::testing::TestWithParam<ScanCase> {};
 
@@ -115,9 +118,4 @@ INSTANTIATE_TEST_SUITE_P(
                                "FriendlyName:x\nFriendlyName:x\nFriendlyName:x\n"
                                "FriendlyName:x\nFriendlyName:x\nFriendlyName:x\n",
                  "Disk:1GB A,0GB ,0GB \n"}),
-    [](const auto& info) {
-        std::string n = info.param.name;
-        for (char& ch : n)
-            if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
-        return n;
-    });
+    caseName);
