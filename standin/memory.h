@@ -1,0 +1,39 @@
+// The installed memory modules, from the firmware's SMBIOS memory device
+// records (type 17), or from udev's copy of them.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace standin {
+
+struct MemoryModule {
+    std::optional<std::uint64_t> capacity;  // bytes; none where the firmware does not know
+    std::optional<std::uint32_t> speed;     // rated speed in MT/s; none where unknown
+    int memoryType = 0;                     // Win32_PhysicalMemory's MemoryType code
+
+    bool operator==(const MemoryModule&) const = default;
+};
+
+// WMI's MemoryType code for an SMBIOS memory type (0x1A, DDR4, is 26);
+// 0 for the types WMI's table lacks, DDR5 among them.
+int wmiMemoryType(std::uint8_t smbiosType);
+
+// The installed modules of an SMBIOS structure table (the bytes of
+// /sys/firmware/dmi/tables/DMI), in table order. Empty slots are skipped.
+// Fields that a record is too short to hold count as unknown, and the walk
+// stops at the first structure that does not fit in the bytes.
+std::vector<MemoryModule> modulesFromSmbios(std::string_view table);
+
+// The installed modules that udev's dmi database lists
+// (E:MEMORY_DEVICE_<n>_SIZE=..., _SPEED_MTS, _TYPE, _PRESENT), by <n>.
+std::vector<MemoryModule> modulesFromUdev(std::string_view database);
+
+// The modules of `root`/sys/firmware/dmi/tables/DMI where it can be read
+// (root only), else of `root`/run/udev/data/+dmi:id, else none.
+std::vector<MemoryModule> readModules(const std::filesystem::path& root);
+
+}  // namespace standin

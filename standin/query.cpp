@@ -1,0 +1,50 @@
+#include "standin/query.h"
+
+#include <array>
+#include <utility>
+
+#include "standin/answers.h"
+
+namespace standin {
+
+namespace {
+
+constexpr std::array<std::pair<std::string_view, Query>, 6> kQueries = {{
+    {"Get-WmiObject -Class Win32_Processor | Select  Name", Query::CpuName},
+    {"Get-WmiObject -Class Win32_Processor | select Name |measure  | select count", Query::CpuCount},
+    {"Get-WmiObject -Class Win32_Processor | select NumberOfCores", Query::CpuCores},
+    {"Get-WmiObject -Class Win32_Processor | select NumberOfLogicalProcessors",
+     Query::CpuLogicalProcessors},
+    {"Get-WmiObject -Class Win32_PhysicalMemory -Property Capacity,Speed,MemoryType", Query::Memory},
+    {"Get-PhysicalDisk |select mediaType,FriendlyName,Size | format-list", Query::Disks},
+}};
+
+}  // namespace
+
+std::optional<Query> queryOf(std::string_view command) {
+    for (const auto& [text, query] : kQueries)
+        if (command == text) return query;
+    return std::nullopt;
+}
+
+Answer answer(Query query, const std::filesystem::path& root) {
+    switch (query) {
+        case Query::Memory: return {memoryAnswer(readModules(root)), {}};
+        case Query::Disks: {
+            const Disks disks = readDisks(root);
+            if (!disks.error.empty()) return {{}, disks.error};
+            return {diskAnswer(disks.disks), {}};
+        }
+        default: break;
+    }
+    const Processors processors = readProcessors(root);
+    if (!processors.error.empty()) return {{}, processors.error};
+    switch (query) {
+        case Query::CpuName: return {processorNameAnswer(processors.packages), {}};
+        case Query::CpuCount: return {processorCountAnswer(processors.packages), {}};
+        case Query::CpuCores: return {processorCoresAnswer(processors.packages), {}};
+        default: return {processorLogicalAnswer(processors.packages), {}};
+    }
+}
+
+}  // namespace standin

@@ -1,0 +1,29 @@
+# Sourced by the shell tests. run_report OUT PROGRAM [ARG...]: runs a
+# program that prints a banner and three report lines and then waits for
+# Enter, keeps its standard input open until those four lines are in OUT
+# (30 s at the most), then gives it two empty lines. Sets report_status to
+# the program's exit status.
+run_report() {
+    _out=$1
+    shift
+    _fifo=$(mktemp -u "${TMPDIR:-/tmp}/standin-in.XXXXXX")
+    mkfifo "$_fifo" || return 1
+    "$@" <"$_fifo" >"$_out" 2>"$_out.err" &
+    _pid=$!
+    exec 9>"$_fifo"
+    _waited=0
+    while [ "$(wc -l <"$_out")" -lt 4 ] && [ "$_waited" -lt 300 ] && kill -0 "$_pid" 2>/dev/null; do
+        sleep 0.1
+        _waited=$((_waited + 1))
+    done
+    printf '\n\n' >&9
+    exec 9>&-
+    wait "$_pid"
+    report_status=$?
+    rm -f "$_fifo"
+}
+
+# The line of OUT that starts with PREFIX.
+report_line() {
+    grep -m 1 "^$2" "$1"
+}

@@ -1,0 +1,43 @@
+// Test helpers: the fixture trees, and a scratch root folder that goes
+// away with the test.
+#pragma once
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <string_view>
+
+namespace standin::testing {
+
+inline std::filesystem::path fixture(std::string_view name) {
+    return std::filesystem::path(STANDIN_FIXTURES) / name;
+}
+
+class ScratchRoot {
+public:
+    ScratchRoot() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "standin-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+    }
+    ~ScratchRoot() {
+        std::error_code ec;
+        if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+    }
+    ScratchRoot(const ScratchRoot&) = delete;
+    ScratchRoot& operator=(const ScratchRoot&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+
+    // Writes `bytes` to `relative` under the root, making its folders.
+    void write(const std::filesystem::path& relative, std::string_view bytes) const {
+        const std::filesystem::path file = path_ / relative;
+        std::filesystem::create_directories(file.parent_path());
+        std::ofstream(file, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+
+private:
+    std::filesystem::path path_;
+};
+
+}  // namespace standin::testing

@@ -1,0 +1,77 @@
+#!/bin/sh
+# hwglance with the stand-in first on PATH, on this machine: the "CPU:" line
+# must agree with lscpu, the "Disk:" line with lsblk. Skips itself (status
+# 77) where either is missing.
+set -u
+tool=$1
+standin=$2
+. "$(dirname -- "$0")/run_report.sh"
+
+for checker in lscpu lsblk; do
+    if ! command -v "$checker" >/dev/null 2>&1; then
+        echo "SKIP: $checker is not installed, so there is nothing to check hwglance's figures against"
+        exit 77
+    fi
+done
+
+tmp=$(mktemp -d) || exit 1
+trap 'rm -rf "$tmp"' EXIT
+failures=0
+fail() {
+    echo "FAIL: $*"
+    failures=$((failures + 1))
+}
+
+PATH="$standin:$PATH" run_report "$tmp/out" "$tool"
+echo "hwglance printed:"
+cat "$tmp/out"
+[ "$report_status" -eq 0 ] || fail "hwglance ended with status $report_status"
+[ "$(wc -l <"$tmp/out")" -eq 4 ] || fail "not a banner and three lines"
+report_line "$tmp/out" "Memory:" >/dev/null || fail "no Memory: line"
+
+# CPU: the number of packages, then the name, cores and threads of the
+# package of processor 0.
+export LC_ALL=C
+name=$(lscpu | sed -n 's/^Model name:[[:space:]]*//p' | head -n 1)
+lscpu -p=CPU,CORE,SOCKET | grep -v '^#' >"$tmp/topology"
+sockets=$(cut -d, -f3 "$tmp/topology" | sort -u | wc -l)
+first=$(head -n 1 "$tmp/topology" | cut -d, -f3)
+threads=$(awk -F, -v s="$first" '$3 == s' "$tmp/topology" | wc -l)
+cores=$(awk -F, -v s="$first" '$3 == s { print $2 }' "$tmp/topology" | sort -u | wc -l)
+expected="CPU:$sockets * $name ${cores}核 ${threads}线程"
+actual=$(report_line "$tmp/out" "CPU:")
+[ "$actual" = "$expected" ] || fail "CPU line is \"$actual\", lscpu says \"$expected\""
+
+# Disk: each physical disk in kernel-name order, its size in whole GiB and
+# its media type as the kernel can know it.
+expected_disks=0
+lsblk -d -b -n -P -o NAME,SIZE,TYPE,ROTA,TRAN,SUBSYSTEMS,VENDOR,MODEL >"$tmp/lsblk"
+actual=$(report_line "$tmp/out" "Disk:" | sed 's/^Disk://')
+sed -n 's/^NAME="\([^"]*\)".*/\1/p' "$tmp/lsblk" | sort -V >"$tmp/names"
+index=0
+while read -r disk; do
+    line=$(grep "^NAME=\"$disk\"" "$tmp/lsblk")
+    NAME= SIZE= TYPE= ROTA= TRAN= SUBSYSTEMS= VENDOR= MODEL=
+    eval "$line"
+    case $NAME in loop* | ram* | zram* | nbd* | mmcblk*boot* | mmcblk*rpmb) continue ;; esac
+    [ "$TYPE" = disk ] && [ "$SIZE" -gt 0 ] || continue
+    index=$((index + 1))
+    gib=$((SIZE / 1073741824))
+    case $TRAN:$SUBSYSTEMS in
+        nvme:*) media=SSD ;;
+        *virtio* | *xen*) media=Unspecified ;;
+        *) if [ "$ROTA" = 0 ]; then media=SSD; else media=HDD; fi ;;
+    esac
+    entry=$(printf '%s' "$actual" | cut -d, -f"$index")
+    # Hypervisors' emulated SCSI and ATA disks claim to rotate by default.
+    case "$VENDOR $MODEL" in
+        *QEMU* | *VBOX* | *VMware* | *Msft* | *"Virtual disk"* | *"Virtual Disk"*)
+            [ "$entry" = "${gib}GB Unspecified" ] && media=Unspecified ;;
+    esac
+    [ "$entry" = "${gib}GB $media" ] || fail "disk $NAME: hwglance shows \"$entry\", lsblk says \"${gib}GB $media\""
+done <"$tmp/names"
+entries=$(printf '%s' "$actual" | awk -F, '{ print NF }')
+[ "$entries" -eq "$index" ] || fail "Disk line has $entries entries, lsblk lists $index physical disks"
+
+[ "$failures" -eq 0 ] || exit 1
+echo "CPU and Disk lines agree with lscpu and lsblk"
