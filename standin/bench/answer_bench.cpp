@@ -8,19 +8,19 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include "hardware/cpu_parse.h"
+#include "hardware/disk_parse.h"
+#include "hardware/memory_parse.h"
 #include "standin/query.h"
 
 extern char** environ;
 
 namespace {
 
-constexpr const char* kQueries[] = {
-    "Get-WmiObject -Class Win32_Processor | Select  Name",
-    "Get-WmiObject -Class Win32_Processor | select Name |measure  | select count",
-    "Get-WmiObject -Class Win32_Processor | select NumberOfCores",
-    "Get-WmiObject -Class Win32_Processor | select NumberOfLogicalProcessors",
-    "Get-WmiObject -Class Win32_PhysicalMemory -Property Capacity,Speed,MemoryType",
-    "Get-PhysicalDisk |select mediaType,FriendlyName,Size | format-list",
+// hwglance's own query texts, in the order it sends them.
+constexpr std::string_view kQueries[] = {
+    hw::kCpuNameQuery, hw::kCpuCountQuery, hw::kCpuCoresQuery,
+    hw::kCpuLogicalProcessorsQuery, hw::kMemoryQuery, hw::kDiskQuery,
 };
 
 void InProcess(benchmark::State& state) {
@@ -33,7 +33,7 @@ BENCHMARK(InProcess)->DenseRange(0, 5)->Unit(benchmark::kMicrosecond);
 
 // Started with its output sent to /dev/null, waited for.
 void WholeRun(benchmark::State& state) {
-    std::string program = STANDIN_PROGRAM, option = "-command", text = kQueries[state.range(0)];
+    std::string program = STANDIN_PROGRAM, option = "-command", text(kQueries[state.range(0)]);
     char* argv[] = {program.data(), option.data(), text.data(), nullptr};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);

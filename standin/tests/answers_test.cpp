@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "hardware/cpu_parse.h"
+#include "hardware/disk_parse.h"
+#include "hardware/memory_parse.h"
 #include "standin/query.h"
 
 namespace standin {
@@ -29,39 +32,28 @@ TEST(TableAnswer, NumbersWiderThanTheHeadingPushItRight) {
     EXPECT_EQ(tableAnswer("Name", {}, Align::Left), "");
 }
 
+// One Win32_PhysicalMemory object in the list layout.
+std::string memoryObject(std::string_view capacity, std::string_view type, std::string_view speed) {
+    return "__GENUS          : 2\r\n"
+           "__CLASS          : Win32_PhysicalMemory\r\n"
+           "__SUPERCLASS     : \r\n"
+           "__DYNASTY        : \r\n"
+           "__RELPATH        : \r\n"
+           "__PROPERTY_COUNT : 3\r\n"
+           "__DERIVATION     : {}\r\n"
+           "__SERVER         : \r\n"
+           "__NAMESPACE      : \r\n"
+           "__PATH           : \r\n"
+           "Capacity         : " + std::string(capacity) + "\r\n"
+           "MemoryType       : " + std::string(type) + "\r\n"
+           "Speed            : " + std::string(speed) + "\r\n"
+           "PSComputerName   : \r\n";
+}
+
 TEST(MemoryAnswer, WmiObjectListWithUnknownFiguresLeftEmpty) {
     EXPECT_EQ(memoryAnswer({{17179869184ull, 3200, 26}, {std::nullopt, std::nullopt, 0}}),
-              "\r\n"
-              "__GENUS          : 2\r\n"
-              "__CLASS          : Win32_PhysicalMemory\r\n"
-              "__SUPERCLASS     : \r\n"
-              "__DYNASTY        : \r\n"
-              "__RELPATH        : \r\n"
-              "__PROPERTY_COUNT : 3\r\n"
-              "__DERIVATION     : {}\r\n"
-              "__SERVER         : \r\n"
-              "__NAMESPACE      : \r\n"
-              "__PATH           : \r\n"
-              "Capacity         : 17179869184\r\n"
-              "MemoryType       : 26\r\n"
-              "Speed            : 3200\r\n"
-              "PSComputerName   : \r\n"
-              "\r\n"
-              "__GENUS          : 2\r\n"
-              "__CLASS          : Win32_PhysicalMemory\r\n"
-              "__SUPERCLASS     : \r\n"
-              "__DYNASTY        : \r\n"
-              "__RELPATH        : \r\n"
-              "__PROPERTY_COUNT : 3\r\n"
-              "__DERIVATION     : {}\r\n"
-              "__SERVER         : \r\n"
-              "__NAMESPACE      : \r\n"
-              "__PATH           : \r\n"
-              "Capacity         : \r\n"
-              "MemoryType       : 0\r\n"
-              "Speed            : \r\n"
-              "PSComputerName   : \r\n"
-              "\r\n\r\n");
+              "\r\n" + memoryObject("17179869184", "26", "3200") + "\r\n" + memoryObject("", "0", "") +
+                  "\r\n\r\n");
     EXPECT_EQ(memoryAnswer({}), "");
 }
 
@@ -79,15 +71,14 @@ TEST(DiskAnswer, FormatListWithNamesOnOneLine) {
               "\r\n\r\n");
 }
 
-TEST(QueryOf, ExactlyTheSixTexts) {
-    const std::pair<const char*, Query> known[] = {
-        {"Get-WmiObject -Class Win32_Processor | Select  Name", Query::CpuName},
-        {"Get-WmiObject -Class Win32_Processor | select Name |measure  | select count", Query::CpuCount},
-        {"Get-WmiObject -Class Win32_Processor | select NumberOfCores", Query::CpuCores},
-        {"Get-WmiObject -Class Win32_Processor | select NumberOfLogicalProcessors",
-         Query::CpuLogicalProcessors},
-        {"Get-WmiObject -Class Win32_PhysicalMemory -Property Capacity,Speed,MemoryType", Query::Memory},
-        {"Get-PhysicalDisk |select mediaType,FriendlyName,Size | format-list", Query::Disks},
+TEST(QueryOf, ExactlyTheTextsHwglanceSends) {
+    const std::pair<std::string_view, Query> known[] = {
+        {hw::kCpuNameQuery, Query::CpuName},
+        {hw::kCpuCountQuery, Query::CpuCount},
+        {hw::kCpuCoresQuery, Query::CpuCores},
+        {hw::kCpuLogicalProcessorsQuery, Query::CpuLogicalProcessors},
+        {hw::kMemoryQuery, Query::Memory},
+        {hw::kDiskQuery, Query::Disks},
     };
     for (const auto& [text, query] : known) EXPECT_EQ(queryOf(text), query) << text;
     for (const char* other : {

@@ -3,15 +3,8 @@
 # CR LF lines with status 0; any other call writes nothing to standard
 # output, a message to standard error, and ends with status 1.
 set -u
+. "$(dirname -- "$0")/common.sh"
 standin=$1
-tmp=$(mktemp -d) || exit 1
-trap 'rm -rf "$tmp"' EXIT
-failures=0
-
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
 
 refuses() {
     "$standin" "$@" >"$tmp/out" 2>"$tmp/err"
@@ -58,5 +51,4 @@ refuses -command "Get-Process"
 refuses -file "Get-WmiObject -Class Win32_Processor | Select  Name"
 refuses -command "Get-WmiObject -Class Win32_Processor | Select  Name" extra
 
-[ "$failures" -eq 0 ] || exit 1
-echo "the stand-in answers the six queries and refuses everything else"
+finish "the stand-in answers the six queries and refuses everything else"

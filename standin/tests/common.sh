@@ -1,4 +1,23 @@
-# Sourced by the shell tests. run_report OUT PROGRAM [ARG...]: runs a
+# Sourced by the shell tests: a scratch folder $tmp that goes at exit,
+# fail MESSAGE to note a failure, finish SUMMARY to end the test, and
+# run_report for a program that prints a report.
+tmp=$(mktemp -d) || exit 1
+trap 'rm -rf "$tmp"' EXIT
+failures=0
+
+fail() {
+    echo "FAIL: $*"
+    failures=$((failures + 1))
+}
+
+# Ends the test: status 1 after any failure, else SUMMARY and status 0.
+finish() {
+    [ "$failures" -eq 0 ] || exit 1
+    echo "$*"
+    exit 0
+}
+
+# run_report OUT PROGRAM [ARG...]: runs a
 # program that prints a banner and three report lines and then waits for
 # Enter, keeps its standard input open until those four lines are in OUT
 # (30 s at the most), then gives it two empty lines. Sets report_status to
@@ -6,7 +25,8 @@
 run_report() {
     _out=$1
     shift
-    _fifo=$(mktemp -u "${TMPDIR:-/tmp}/standin-in.XXXXXX")
+    _fifo=$tmp/stdin.fifo
+    rm -f "$_fifo"
     mkfifo "$_fifo" || return 1
     "$@" <"$_fifo" >"$_out" 2>"$_out.err" &
     _pid=$!

@@ -3,18 +3,10 @@
 # and bin/hwglance-linux runs the installed hwglance with it, also when
 # reached through a link and after the whole tree has moved.
 set -u
+. "$(dirname -- "$0")/common.sh"
 cmake=$1
 build=$2
 config=$3
-. "$(dirname -- "$0")/run_report.sh"
-
-tmp=$(mktemp -d) || exit 1
-trap 'rm -rf "$tmp"' EXIT
-failures=0
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
 
 "$cmake" --install "$build" --prefix "$tmp/prefix" --config "$config" >"$tmp/install.log" 2>&1 || {
     cat "$tmp/install.log"
@@ -44,5 +36,4 @@ check_report "$tmp/elsewhere/hwglance-linux"
 mv "$tmp/prefix" "$tmp/moved"
 check_report "$tmp/moved/bin/hwglance-linux"
 
-[ "$failures" -eq 0 ] || exit 1
-echo "the installed launcher runs hwglance with its stand-in"
+finish "the installed launcher runs hwglance with its stand-in"

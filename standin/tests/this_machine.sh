@@ -3,9 +3,9 @@
 # must agree with lscpu, the "Disk:" line with lsblk. Skips itself (status
 # 77) where either is missing.
 set -u
+. "$(dirname -- "$0")/common.sh"
 tool=$1
 standin=$2
-. "$(dirname -- "$0")/run_report.sh"
 
 for checker in lscpu lsblk; do
     if ! command -v "$checker" >/dev/null 2>&1; then
@@ -14,13 +14,6 @@ for checker in lscpu lsblk; do
     fi
 done
 
-tmp=$(mktemp -d) || exit 1
-trap 'rm -rf "$tmp"' EXIT
-failures=0
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
 
 PATH="$standin:$PATH" run_report "$tmp/out" "$tool"
 echo "hwglance printed:"
@@ -73,5 +66,4 @@ done <"$tmp/names"
 entries=$(printf '%s' "$actual" | awk -F, '{ print NF }')
 [ "$entries" -eq "$index" ] || fail "Disk line has $entries entries, lsblk lists $index physical disks"
 
-[ "$failures" -eq 0 ] || exit 1
-echo "CPU and Disk lines agree with lscpu and lsblk"
+finish "CPU and Disk lines agree with lscpu and lsblk"
