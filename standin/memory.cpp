@@ -13,8 +13,8 @@ namespace {
 constexpr std::uint64_t kKiB = 1024;
 constexpr std::uint64_t kMiB = 1024 * 1024;
 
-// Offsets of the memory device record's fields, and the record length that
-// first holds each of them.
+// Offsets of the memory device record's fields, and the SMBIOS version
+// whose records first hold each of them: older, shorter records lack it.
 constexpr std::size_t kSize = 0x0C;           // word, SMBIOS 2.1
 constexpr std::size_t kMemoryType = 0x12;     // byte, 2.1
 constexpr std::size_t kSpeed = 0x15;          // word, 2.3
