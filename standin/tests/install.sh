@@ -1,6 +1,6 @@
 #!/bin/sh
 # `cmake --install` into a scratch prefix: the stand-in lands outside bin/,
-# and bin/hwglance-linux runs the installed hwglance with it, also when
+# and bin/hwglance, a launcher, runs the installed tool with it, also when
 # reached through a link and after the whole tree has moved.
 set -u
 . "$(dirname -- "$0")/common.sh"
@@ -13,7 +13,7 @@ config=$3
     echo "FAIL: cmake --install"
     exit 1
 }
-[ -x "$tmp/prefix/bin/hwglance-linux" ] || fail "no bin/hwglance-linux"
+[ -x "$tmp/prefix/bin/hwglance" ] || fail "no bin/hwglance"
 [ -e "$tmp/prefix/bin/powershell" ] && fail "a program named powershell in bin/"
 [ -n "$(find "$tmp/prefix" -name powershell -type f -perm -u+x)" ] || fail "no stand-in installed"
 
@@ -28,12 +28,12 @@ check_report() {
     report_line "$tmp/out" "CPU:" | grep -q ' \* .*核 .*线程$' || fail "$1: CPU line without figures"
 }
 
-check_report "$tmp/prefix/bin/hwglance-linux"
+check_report "$tmp/prefix/bin/hwglance"
 cat "$tmp/out"
 mkdir "$tmp/elsewhere"
-ln -s "$tmp/prefix/bin/hwglance-linux" "$tmp/elsewhere/hwglance-linux"
-check_report "$tmp/elsewhere/hwglance-linux"
+ln -s "$tmp/prefix/bin/hwglance" "$tmp/elsewhere/hwglance"
+check_report "$tmp/elsewhere/hwglance"
 mv "$tmp/prefix" "$tmp/moved"
-check_report "$tmp/moved/bin/hwglance-linux"
+check_report "$tmp/moved/bin/hwglance"
 
 finish "the installed launcher runs hwglance with its stand-in"
