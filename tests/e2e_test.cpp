@@ -12,6 +12,10 @@
 
 #include "support/launch.h"
 
+#ifndef HWGLANCE_E2E_DELAY_SCALE
+#define HWGLANCE_E2E_DELAY_SCALE 1
+#endif
+
 namespace fs = std::filesystem;
 using testing_support::runTool;
 using testing_support::ToolResult;
@@ -43,10 +47,13 @@ protected:
     void write(const std::string& file, const std::string& text) {
         std::ofstream(fixtures_ / file, std::ios::binary) << text;
     }
-    // Every answer of the processor (four), memory or disk probe waits `ms`.
+    // Every answer of the processor (four), memory or disk probe waits `ms`,
+    // times HWGLANCE_E2E_DELAY_SCALE where starting a process is slow
+    // (under Wine it takes a few hundred milliseconds).
     void delay(const std::string& probe, int ms) {
         for (const char* name : kAnswers)
-            if (std::string(name).starts_with(probe)) write(std::string(name) + ".delay", std::to_string(ms));
+            if (std::string(name).starts_with(probe))
+                write(std::string(name) + ".delay", std::to_string(ms * HWGLANCE_E2E_DELAY_SCALE));
     }
 
     ToolRun run() const {

@@ -1,0 +1,37 @@
+// The pure half of starting a program on Windows: where to look for it and
+// how to write its command line. No system calls; table-tested.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ps::win {
+
+// `arg` written so that CommandLineToArgvW (and the C runtime's own split)
+// give it back unchanged: an argument that is empty or holds a blank, tab,
+// line feed, vertical tab or quote is put in quotes; inside them, N
+// backslashes before a quote become 2N+1 and N backslashes at the end 2N.
+std::wstring quoteArgument(std::wstring_view arg);
+
+// The whole command line: `program` (a file path, which never holds a quote)
+// always in quotes, then each argument quoted as above, one blank apart.
+std::wstring commandLine(std::wstring_view program, const std::vector<std::wstring>& args);
+
+// Whether a PATH entry names a folder without help from the working
+// directory or the current drive: "X:\..." (or "X:/...") and "\\server\...".
+bool isAbsoluteFolder(std::wstring_view dir);
+
+// The files to try, in order, for the bare program name `program`: each
+// absolute folder of `path` (';'-separated; quotes around an entry are
+// dropped; relative and empty entries are passed over) joined with the name
+// and each extension of `pathext` (unset: ".COM;.EXE;.BAT;.CMD"). Batch-file
+// extensions (.BAT, .CMD) are left out: Windows would run them through
+// cmd.exe, which reinterprets the arguments ("|" among them). A name that
+// already ends in one of the remaining extensions is tried as it is first.
+// A name with a folder or drive in it gives no candidates.
+std::vector<std::wstring> programCandidates(std::wstring_view program, std::wstring_view path,
+                                            std::optional<std::wstring_view> pathext);
+
+}  // namespace ps::win

@@ -1,0 +1,103 @@
+#include "powershell/process_windows.h"
+
+#include <vector>
+
+namespace ps::win {
+
+std::wstring widen(std::string_view text, bool* ok) {
+    if (ok != nullptr) *ok = true;
+    if (text.empty()) return {};
+    const int size = static_cast<int>(text.size());
+    int n = ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), size, nullptr, 0);
+    DWORD flags = MB_ERR_INVALID_CHARS;
+    if (n == 0) {
+        if (ok != nullptr) *ok = false;
+        flags = 0;  // with U+FFFD for what is not UTF-8
+        n = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), size, nullptr, 0);
+    }
+    std::wstring wide(static_cast<std::size_t>(n), L'\0');
+    ::MultiByteToWideChar(CP_UTF8, flags, text.data(), size, wide.data(), n);
+    return wide;
+}
+
+std::string narrow(std::wstring_view text) {
+    if (text.empty()) return {};
+    const int size = static_cast<int>(text.size());
+    const int n = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), size, nullptr, 0, nullptr, nullptr);
+    std::string out(static_cast<std::size_t>(n), '\0');
+    ::WideCharToMultiByte(CP_UTF8, 0, text.data(), size, out.data(), n, nullptr, nullptr);
+    return out;
+}
+
+std::string systemMessage(DWORD code) {
+    wchar_t* buffer = nullptr;
+    const DWORD n = ::FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+        code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+    std::wstring message(buffer != nullptr ? buffer : L"", n);
+    if (buffer != nullptr) ::LocalFree(buffer);
+    while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' || message.back() == L' ' ||
+                                message.back() == L'.'))
+        message.pop_back();
+    std::string text = narrow(message);
+    return (text.empty() ? "system error" : text) + " (" + std::to_string(code) + ")";
+}
+
+std::string lastError(std::string_view what) {
+    const DWORD code = ::GetLastError();
+    return std::string(what) + ": " + systemMessage(code);
+}
+
+Started startProcess(const std::wstring& file, std::wstring commandLine, HANDLE in, HANDLE out, HANDLE err,
+                     const wchar_t* environment, DWORD flags) {
+    // The handles the child may inherit, each once (the list refuses
+    // duplicates). Only these are made inheritable, and only listed handles
+    // are inherited, so the pipes of another thread's child never leak here.
+    HANDLE handles[3];
+    DWORD count = 0;
+    for (HANDLE h : {in, out, err}) {
+        bool seen = false;
+        for (DWORD i = 0; i < count; ++i) seen = seen || handles[i] == h;
+        if (seen || h == nullptr || h == INVALID_HANDLE_VALUE) continue;
+        if (!::SetHandleInformation(h, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT))
+            return {.error = lastError("SetHandleInformation")};
+        handles[count++] = h;
+    }
+
+    SIZE_T size = 0;
+    ::InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+    std::vector<unsigned char> storage(size);
+    auto* attributes = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage.data());
+    if (!::InitializeProcThreadAttributeList(attributes, 1, 0, &size))
+        return {.error = lastError("InitializeProcThreadAttributeList")};
+    Started started;
+    if (!::UpdateProcThreadAttribute(attributes, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, handles,
+                                     count * sizeof(HANDLE), nullptr, nullptr)) {
+        started.error = lastError("UpdateProcThreadAttribute");
+    } else {
+        STARTUPINFOEXW info{};
+        info.StartupInfo.cb = sizeof info;
+        info.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+        info.StartupInfo.hStdInput = in;
+        info.StartupInfo.hStdOutput = out;
+        info.StartupInfo.hStdError = err;
+        info.lpAttributeList = attributes;
+        PROCESS_INFORMATION process{};
+        // The file is named in full, so CreateProcessW searches nowhere.
+        if (::CreateProcessW(file.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
+                             flags | EXTENDED_STARTUPINFO_PRESENT | CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT,
+                             const_cast<wchar_t*>(environment), nullptr, &info.StartupInfo, &process)) {
+            if (flags & CREATE_SUSPENDED)
+                started.thread = process.hThread;
+            else
+                ::CloseHandle(process.hThread);
+            started.process = process.hProcess;
+        } else {
+            started.error = lastError(narrow(file));
+        }
+    }
+    ::DeleteProcThreadAttributeList(attributes);
+    return started;
+}
+
+}  // namespace ps::win

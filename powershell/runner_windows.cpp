@@ -1,0 +1,122 @@
+#include <optional>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include <windows.h>
+
+#include "powershell/command_line_windows.h"
+#include "powershell/process_windows.h"
+#include "powershell/runner.h"
+
+namespace ps {
+
+namespace {
+
+using win::lastError;
+
+struct Handle {
+    HANDLE h = nullptr;
+    Handle() = default;
+    explicit Handle(HANDLE value) : h(value == INVALID_HANDLE_VALUE ? nullptr : value) {}
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+    ~Handle() { reset(); }
+    void reset() {
+        if (h != nullptr) ::CloseHandle(h);
+        h = nullptr;
+    }
+};
+
+std::optional<std::wstring> environmentValue(const wchar_t* name) {
+    const DWORD size = ::GetEnvironmentVariableW(name, nullptr, 0);
+    if (size == 0) return std::nullopt;
+    std::wstring value(size, L'\0');
+    const DWORD n = ::GetEnvironmentVariableW(name, value.data(), size);
+    if (n == 0 || n >= size) return std::nullopt;
+    value.resize(n);
+    return value;
+}
+
+// The first candidate that is a file (not a folder).
+std::optional<std::wstring> findInPath(std::wstring_view program) {
+    const std::optional<std::wstring> path = environmentValue(L"PATH");
+    if (!path) return std::nullopt;
+    const std::optional<std::wstring> pathext = environmentValue(L"PATHEXT");
+    for (std::wstring& candidate : win::programCandidates(program, *path, pathext)) {
+        const DWORD attributes = ::GetFileAttributesW(candidate.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY)) return candidate;
+    }
+    return std::nullopt;
+}
+
+// Reads `pipe` to its end; appends to `sink` unless it is null. Returns 0 or
+// the error of a failed read.
+DWORD readAll(HANDLE pipe, std::string* sink) {
+    char buffer[16384];
+    for (;;) {
+        DWORD n = 0;
+        if (!::ReadFile(pipe, buffer, sizeof buffer, &n, nullptr)) {
+            const DWORD code = ::GetLastError();
+            return code == ERROR_BROKEN_PIPE ? 0 : code;  // broken: the writer is gone
+        }
+        if (sink != nullptr) sink->append(buffer, n);
+    }
+}
+
+}  // namespace
+
+CommandOutput runFromPath(std::string_view program, std::string_view cmd) {
+    bool programOk = true, cmdOk = true;
+    const std::wstring wideProgram = win::widen(program, &programOk);
+    const std::wstring wideCmd = win::widen(cmd, &cmdOk);
+    if (!programOk || !cmdOk) return {{}, "the program name or the command is not valid UTF-8"};
+
+    const std::optional<std::wstring> file = findInPath(wideProgram);
+    if (!file) return {{}, std::string(program) + ": not found in PATH"};
+
+    // Created not inheritable: startProcess hands the child its own ends only.
+    Handle outRead, outWrite, errRead, errWrite;
+    if (!::CreatePipe(&outRead.h, &outWrite.h, nullptr, 0) || !::CreatePipe(&errRead.h, &errWrite.h, nullptr, 0))
+        return {{}, lastError("CreatePipe")};
+    Handle nul(::CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (nul.h == nullptr) return {{}, lastError("NUL")};
+
+    win::Started started = win::startProcess(*file, win::commandLine(*file, {L"-command", wideCmd}), nul.h,
+                                             outWrite.h, errWrite.h);
+    if (started.process == nullptr) return {{}, started.error};
+    Handle process(started.process);
+    // Only the child holds the write ends now, so the reads end with it.
+    outWrite.reset();
+    errWrite.reset();
+    nul.reset();
+
+    // Standard error is drained on a thread of its own while standard
+    // output is read here, so neither pipe can fill up and stall the child.
+    DWORD errReadError = 0;
+    std::optional<std::thread> drainer;
+    try {
+        drainer.emplace([&errReadError, pipe = errRead.h] { errReadError = readAll(pipe, nullptr); });
+    } catch (const std::system_error&) {
+        return {{}, "no thread for standard error"};  // ~Handle ends the pipes; the child sees them broken
+    }
+    CommandOutput result;
+    const DWORD outReadError = readAll(outRead.h, &result.text);
+    drainer->join();
+
+    if (::WaitForSingleObject(process.h, INFINITE) != WAIT_OBJECT_0) return {{}, lastError("WaitForSingleObject")};
+    DWORD status = 0;
+    if (!::GetExitCodeProcess(process.h, &status)) return {{}, lastError("GetExitCodeProcess")};
+    if (outReadError != 0 || errReadError != 0)
+        return {{}, "read: " + win::systemMessage(outReadError != 0 ? outReadError : errReadError)};
+    if (status != 0) return {{}, win::narrow(*file) + ": exit status " + std::to_string(status)};
+    return result;
+}
+
+CommandOutput PSCommandOutputNoSplit(std::string_view cmd) {
+    return runFromPath("powershell", cmd);
+}
+
+}  // namespace ps

@@ -1,0 +1,180 @@
+// The Windows runner against a real child (child_windows.cpp): how the
+// query reaches it, how the program is found, failures, and three calls at
+// once.
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include "powershell/runner.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path kChild = HWGLANCE_CHILD;  // beside this test program
+
+std::wstring environmentValue(const wchar_t* name, bool& set) {
+    wchar_t buffer[32768];
+    const DWORD n = ::GetEnvironmentVariableW(name, buffer, 32768);
+    set = n > 0 || ::GetLastError() != ERROR_ENVVAR_NOT_FOUND;
+    return std::wstring(buffer, n);
+}
+
+// Each test gets a folder of its own and a PATH of its choosing.
+class Runner : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root_ = fs::temp_directory_path() /
+                ("hwglance-runner-" + std::to_string(::GetCurrentProcessId()) + "-" +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(root_);
+        fs::create_directories(root_);
+        savedPath_ = environmentValue(L"PATH", pathWasSet_);
+        setPath(folderWithChild("bin"));
+    }
+    void TearDown() override {
+        ::SetEnvironmentVariableW(L"PATH", pathWasSet_ ? savedPath_.c_str() : nullptr);
+        fs::remove_all(root_);
+    }
+
+    static void setPath(const std::wstring& path) { ::SetEnvironmentVariableW(L"PATH", path.c_str()); }
+
+    // A folder below the test's own that holds a copy of the child.
+    std::wstring folderWithChild(const std::string& name) {
+        fs::create_directories(root_ / name);
+        fs::copy_file(kChild, root_ / name / kChild.filename(), fs::copy_options::overwrite_existing);
+        return (root_ / name).wstring();
+    }
+
+    static ps::CommandOutput run(std::string_view cmd) { return ps::runFromPath("hwglance_child", cmd); }
+
+    fs::path root_;
+    std::wstring savedPath_;
+    bool pathWasSet_ = false;
+};
+
+TEST_F(Runner, EveryTextArrivesAsOneUnchangedArgument) {
+    const std::string cases[] = {
+        "Get-WmiObject -Class Win32_Processor | Select  Name",
+        "Get-WmiObject -Class Win32_Processor | select Name |measure  | select count",
+        "Get-WmiObject -Class Win32_Processor | select NumberOfCores",
+        "Get-WmiObject -Class Win32_Processor | select NumberOfLogicalProcessors",
+        "Get-WmiObject -Class Win32_PhysicalMemory -Property Capacity,Speed,MemoryType",
+        "Get-PhysicalDisk |select mediaType,FriendlyName,Size | format-list",
+        "",
+        " ",
+        "a\tb",
+        "\"",
+        "say \"hi\"",
+        "\"\"",
+        "a\\b\\\\c",
+        "a\\\"b",
+        "a\\\\\"b",
+        "end\\",
+        "end\\\\",
+        "\\\\server\\share\\",
+        "|",
+        "a|b & c ^ %PATH% < >",
+        "\xE4\xB8\xAD\xE6\x96\x87 \xF0\x9F\x98\x80",
+    };
+    for (const std::string& text : cases) {
+        ps::CommandOutput out = run(text);
+        EXPECT_EQ(out.error, "") << "[" << text << "]";
+        EXPECT_EQ(out.text, std::string("-command") + '\0' + text + '\0') << "[" << text << "]";
+    }
+}
+
+TEST_F(Runner, ReturnsStandardOutputWhileAFloodOnStandardErrorIsDrained) {
+    ps::CommandOutput out = run("flood");
+    EXPECT_EQ(out.error, "");
+    EXPECT_EQ(out.text.size(), std::size_t{8} << 20);
+    EXPECT_EQ(out.text.find_first_not_of('o'), std::string::npos);
+}
+
+TEST_F(Runner, FailuresGiveAnEmptyTextAndAnError) {
+    ps::CommandOutput failed = run("exit 3");
+    EXPECT_EQ(failed.text, "");
+    EXPECT_NE(failed.error.find("3"), std::string::npos) << failed.error;
+
+    EXPECT_EQ(ps::runFromPath("hwglance_no_such_program", "x").text, "");
+    EXPECT_NE(ps::runFromPath("hwglance_no_such_program", "x").error, "");
+
+    // A file that exists but is no program: the start fails with the
+    // system's message.
+    std::ofstream(root_ / "bin" / "hwglance_broken.exe") << "not a program";
+    ps::CommandOutput broken = ps::runFromPath("hwglance_broken", "x");
+    EXPECT_EQ(broken.text, "");
+    EXPECT_NE(broken.error.find("hwglance_broken.exe: "), std::string::npos) << broken.error;
+
+    ::SetEnvironmentVariableW(L"PATH", nullptr);
+    EXPECT_NE(run("x").error, "");
+}
+
+TEST_F(Runner, TakesTheFirstProgramInPathOrderAndOnlyFromAbsoluteFolders) {
+    const std::wstring first = folderWithChild("first");
+    const std::wstring second = folderWithChild("second");
+    fs::create_directories(root_ / "folder" / "hwglance_child.exe");  // a folder, not a program
+    // A batch file comes first but would run through cmd.exe, which
+    // reinterprets the query ("|" and all): it is passed over.
+    fs::create_directories(root_ / "batch");
+    std::ofstream(root_ / "batch" / "hwglance_child.bat") << "@echo batch\r\n";
+    setPath((root_ / "folder").wstring() + L";" + (root_ / "batch").wstring() + L";\"" + first + L"\";" + second);
+    EXPECT_EQ(run("where").text, fs::path(first + L"\\hwglance_child.exe").string());
+
+    // Relative and empty entries name no folder; the working directory and
+    // this program's own folder (both hold the child) are never searched.
+    const std::wstring cwd = folderWithChild("cwd");
+    folderWithChild("cwd/rel");
+    const fs::path before = fs::current_path();
+    fs::current_path(cwd);
+    setPath(L".;rel;;\\" + fs::path(cwd).relative_path().wstring() + L";" + second);
+    ps::CommandOutput found = run("where");
+    setPath(L".;rel;;");
+    ps::CommandOutput onlyRelative = run("where");
+    fs::current_path(before);
+    EXPECT_EQ(found.text, fs::path(second + L"\\hwglance_child.exe").string());
+    EXPECT_EQ(onlyRelative.text, "");
+    EXPECT_NE(onlyRelative.error, "");
+}
+
+// Each call's child gets only its own pipe ends: a slow child started
+// while two quick calls are running must not hold their output open.
+TEST_F(Runner, ThreeCallsAtOnceEachEndWithTheirOwnChild) {
+    const std::string dir = root_.string();
+    std::atomic<bool> slowDone{false};
+    ps::CommandOutput slow, quick[2];
+    std::vector<std::thread> quickCalls;
+    for (ps::CommandOutput& out : quick) quickCalls.emplace_back([&out, &dir] { out = run("after " + dir); });
+    // The slow child starts once both quick children run, so their pipes
+    // exist when it is created.
+    auto waiting = [this] {
+        int n = 0;
+        for (const auto& entry : fs::directory_iterator(root_)) n += entry.path().filename().string().starts_with("waiting-");
+        return n;
+    };
+    for (int i = 0; i < 6000 && waiting() < 2; ++i) ::Sleep(10);
+    std::thread slowCall([&] {
+        slow = run("hold " + dir);
+        slowDone = true;
+    });
+    for (std::thread& t : quickCalls) t.join();
+    const bool slowDoneBeforeQuick = slowDone;
+    std::ofstream(root_ / "release") << "";
+    slowCall.join();
+
+    EXPECT_FALSE(slowDoneBeforeQuick) << "a quick call waited for the slow child";
+    for (const ps::CommandOutput& out : quick) {
+        EXPECT_EQ(out.error, "");
+        EXPECT_EQ(out.text, "quick");
+    }
+    EXPECT_EQ(slow.text, "held");
+}
+
+}  // namespace

@@ -1,0 +1,173 @@
+// runTool on Windows: the tool is started as the runner starts PowerShell
+// (only its three standard handles inherited, no window), and its standard
+// output and error are read by polling the pipes, so one thread can also
+// type into standard input and watch the clock.
+
+#include <algorithm>
+#include <chrono>
+#include <cwchar>
+#include <string>
+#include <vector>
+
+#include <windows.h>
+
+#include "powershell/command_line_windows.h"
+#include "powershell/process_windows.h"
+#include "support/launch.h"
+
+namespace testing_support {
+
+namespace {
+
+using ps::win::widen;
+
+struct Handle {
+    HANDLE h = nullptr;
+    ~Handle() { reset(); }
+    void reset() {
+        if (h != nullptr && h != INVALID_HANDLE_VALUE) ::CloseHandle(h);
+        h = nullptr;
+    }
+};
+
+bool nameIs(std::wstring_view entry, std::wstring_view name) {
+    return entry.size() > name.size() && entry[name.size()] == L'=' &&
+           ::CompareStringOrdinal(entry.data(), static_cast<int>(name.size()), name.data(),
+                                  static_cast<int>(name.size()), TRUE) == CSTR_EQUAL;
+}
+
+// This process's environment with PATH and HWGLANCE_FIXTURES replaced.
+std::wstring environmentFor(const ToolRun& run) {
+    std::wstring block;
+    if (wchar_t* strings = ::GetEnvironmentStringsW()) {
+        for (const wchar_t* e = strings; *e != L'\0'; e += std::wcslen(e) + 1) {
+            std::wstring_view entry = e;
+            if (nameIs(entry, L"PATH") || nameIs(entry, L"HWGLANCE_FIXTURES")) continue;
+            block.append(entry);
+            block += L'\0';
+        }
+        ::FreeEnvironmentStringsW(strings);
+    }
+    std::wstring path = L"PATH=";
+    for (std::size_t i = 0; i < run.pathDirs.size(); ++i) path += (i ? L";" : L"") + widen(run.pathDirs[i]);
+    block += path + L'\0';
+    block += L"HWGLANCE_FIXTURES=" + widen(run.fixtures) + L'\0';
+    block += L'\0';
+    return block;
+}
+
+// Takes what `pipe` holds now into `sink`, without waiting. False once the
+// pipe is at its end (or broken).
+bool takeAvailable(HANDLE pipe, std::string& sink) {
+    DWORD available = 0;
+    if (!::PeekNamedPipe(pipe, nullptr, 0, nullptr, &available, nullptr)) return false;
+    if (available == 0) return true;
+    std::string buffer(available, '\0');
+    DWORD n = 0;
+    if (!::ReadFile(pipe, buffer.data(), available, &n, nullptr)) return false;
+    sink.append(buffer, 0, n);
+    return true;
+}
+
+}  // namespace
+
+ToolResult runTool(const ToolRun& run) {
+    ToolResult result;
+    Handle outRead, outWrite, errRead, errWrite, inRead, inWrite, input;
+    if (!::CreatePipe(&outRead.h, &outWrite.h, nullptr, 0) || !::CreatePipe(&errRead.h, &errWrite.h, nullptr, 0)) {
+        result.err = ps::win::lastError("CreatePipe");
+        return result;
+    }
+    if (run.input == ToolRun::Input::Pipe) {
+        if (!::CreatePipe(&inRead.h, &inWrite.h, nullptr, 0)) {
+            result.err = ps::win::lastError("CreatePipe");
+            return result;
+        }
+        input.h = inRead.h;
+        inRead.h = nullptr;
+    } else {
+        // A file stays open here: the tool shares its offset, which shows
+        // how much of it the tool consumed.
+        const std::wstring name = run.input == ToolRun::Input::File ? widen(run.inputFile) : L"NUL";
+        input.h = ::CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (input.h == INVALID_HANDLE_VALUE) {
+            input.h = nullptr;
+            result.err = ps::win::lastError("open input");
+            return result;
+        }
+    }
+
+    std::vector<std::wstring> args;
+    for (const std::string& arg : run.args) args.push_back(widen(arg));
+    const std::wstring program = widen(run.program);
+    const std::wstring environment = environmentFor(run);
+    // The tool leaves its children running when it ends, as it should; a
+    // job ends them with the run so that none outlives its test. (Under
+    // Wine a child whose parent ends while starting it would wait forever.)
+    Handle job{::CreateJobObjectW(nullptr, nullptr)};
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    if (job.h != nullptr) ::SetInformationJobObject(job.h, JobObjectExtendedLimitInformation, &limits, sizeof limits);
+    ps::win::Started started = ps::win::startProcess(program, ps::win::commandLine(program, args), input.h,
+                                                     outWrite.h, errWrite.h, environment.c_str(), CREATE_SUSPENDED);
+    outWrite.reset();
+    errWrite.reset();
+    if (run.input != ToolRun::Input::File) input.reset();
+    if (started.process == nullptr) {
+        result.err = started.error;
+        return result;
+    }
+    Handle process{started.process};
+    if (job.h != nullptr) ::AssignProcessToJobObject(job.h, process.h);
+    ::ResumeThread(started.thread);
+    ::CloseHandle(started.thread);
+    if (run.closeOutput) outRead.reset();
+
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(run.timeoutMs);
+    std::size_t nextTyping = 0;
+    auto typeIfDue = [&] {
+        if (inWrite.h == nullptr) return;
+        const long linesOut = static_cast<long>(std::count(result.out.begin(), result.out.end(), '\n'));
+        for (; nextTyping < run.typing.size() && run.typing[nextTyping].afterLines <= linesOut; ++nextTyping) {
+            const std::string& bytes = run.typing[nextTyping].bytes;
+            DWORD n = 0;  // the tool may have ended: that is no error here
+            if (!bytes.empty()) ::WriteFile(inWrite.h, bytes.data(), static_cast<DWORD>(bytes.size()), &n, nullptr);
+        }
+        if (nextTyping == run.typing.size() && run.closeAfterTyping) inWrite.reset();
+    };
+
+    // Until both pipes are at their end: the tool's children hold neither,
+    // so that is when the tool has ended.
+    typeIfDue();
+    while (outRead.h != nullptr || errRead.h != nullptr) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            result.timedOut = true;
+            ::TerminateProcess(process.h, 1);
+            break;
+        }
+        const std::size_t before = result.out.size() + result.err.size();
+        if (outRead.h != nullptr && !takeAvailable(outRead.h, result.out)) outRead.reset();
+        if (errRead.h != nullptr && !takeAvailable(errRead.h, result.err)) errRead.reset();
+        typeIfDue();
+        if (result.out.size() + result.err.size() == before) ::Sleep(2);
+    }
+
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (!result.timedOut &&
+        ::WaitForSingleObject(process.h, static_cast<DWORD>(std::max<long long>(left.count(), 0))) != WAIT_OBJECT_0) {
+        result.timedOut = true;
+        ::TerminateProcess(process.h, 1);
+    }
+    ::WaitForSingleObject(process.h, INFINITE);
+    DWORD status = 0;
+    if (!result.timedOut && ::GetExitCodeProcess(process.h, &status)) result.status = static_cast<int>(status);
+    if (job.h != nullptr) ::TerminateJobObject(job.h, 1);
+    if (run.input == ToolRun::Input::File) {
+        LARGE_INTEGER offset{};
+        if (::SetFilePointerEx(input.h, LARGE_INTEGER{}, &offset, FILE_CURRENT)) result.inputOffset = offset.QuadPart;
+    }
+    return result;
+}
+
+}  // namespace testing_support

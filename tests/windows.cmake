@@ -1,0 +1,39 @@
+# The Windows tests, cross-built here and run under Wine
+# (scripts/stage-20-windows.sh). Included by tests/CMakeLists.txt.
+
+# Wine maps the build host's root folder to drive Z:. The paths that the
+# tests get from the build are handed over in that form, which Windows takes
+# as absolute (a PATH entry "/x" would be relative to the current drive).
+function(hwglance_wine_paths target)
+  if(NOT CMAKE_HOST_UNIX)
+    return()
+  endif()
+  get_target_property(defs ${target} COMPILE_DEFINITIONS)
+  list(TRANSFORM defs REPLACE "^([A-Za-z0-9_]+)=\"(/|\\$<TARGET_FILE)" "\\1=\"Z:\\2")
+  set_property(TARGET ${target} PROPERTY COMPILE_DEFINITIONS "${defs}")
+endfunction()
+
+# The argument echo and helper child of the runner tests.
+add_executable(hwglance_child child_windows.cpp)
+target_link_options(hwglance_child PRIVATE -municode)
+target_link_libraries(hwglance_child PRIVATE shell32)
+
+target_compile_definitions(runner_tests PRIVATE HWGLANCE_CHILD="$<TARGET_FILE:hwglance_child>")
+add_dependencies(runner_tests hwglance_child)
+
+# Pure Windows pieces: quoting, the PATH lookup and the console's reads.
+add_executable(windows_tests command_line_windows_test.cpp wide_input_windows_test.cpp)
+target_link_libraries(windows_tests PRIVATE hwglance_core shell32 GTest::gtest_main)
+gtest_discover_tests(windows_tests)
+
+# runTool starts the tool as the runner starts PowerShell.
+target_sources(e2e_tests PRIVATE e2e_windows_test.cpp)
+target_link_libraries(e2e_tests PRIVATE hwglance_core)
+
+foreach(target runner_tests e2e_tests parse_tests)
+  hwglance_wine_paths(${target})
+endforeach()
+
+# A process start under Wine takes a few hundred milliseconds, against about
+# one on Linux: the answer delays that fix the finish order are stretched.
+target_compile_definitions(e2e_tests PRIVATE HWGLANCE_E2E_DELAY_SCALE=5)
