@@ -1,0 +1,77 @@
+// How the memory and disk scans (and the lines laid out from them) grow
+// with the answer: ns per module and per disk for 1 to 100,000 records in
+// PowerShell's list layout. Flat per-record figures mean linear growth.
+
+#include <string>
+
+#include <benchmark/benchmark.h>
+
+#include "hardware/disk_parse.h"
+#include "hardware/memory_parse.h"
+
+namespace {
+
+std::string memoryAnswer(long modules) {
+    std::string answer = "\r\n";
+    for (long i = 0; i < modules; ++i) {
+        answer +=
+            "__GENUS          : 2\r\n__CLASS          : Win32_PhysicalMemory\r\n__SUPERCLASS     : \r\n"
+            "__DYNASTY        : \r\n__RELPATH        : \r\n__PROPERTY_COUNT : 3\r\n__DERIVATION     : {}\r\n"
+            "__SERVER         : \r\n__NAMESPACE      : \r\n__PATH           : \r\n"
+            "Capacity         : 8589934592\r\nMemoryType       : 26\r\nSpeed            : 2667\r\n"
+            "PSComputerName   : \r\n\r\n";
+    }
+    return answer + "\r\n";
+}
+
+std::string diskAnswer(long disks) {
+    std::string answer = "\r\n";
+    for (long i = 0; i < disks; ++i)
+        answer += "MediaType    : SSD\r\nFriendlyName : Samsung SSD 970 EVO Plus 1TB\r\nSize         : 1000204886016\r\n\r\n";
+    return answer + "\r\n";
+}
+
+void perRecord(benchmark::State& state) {
+    state.counters["ns_per_record"] =
+        benchmark::Counter(static_cast<double>(state.range(0)) * static_cast<double>(state.iterations()),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    // kIsRate | kInvert gives seconds per record; shown in ns below.
+}
+
+void MemoryScan(benchmark::State& state) {
+    const std::string answer = memoryAnswer(state.range(0));
+    for (auto _ : state) benchmark::DoNotOptimize(hw::scanMemory(answer));
+    perRecord(state);
+}
+
+void MemoryScanAndLine(benchmark::State& state) {
+    const std::string answer = memoryAnswer(state.range(0));
+    for (auto _ : state) {
+        std::string Memory;
+        benchmark::DoNotOptimize(hw::memoryLine(hw::scanMemory(answer), Memory));
+    }
+    perRecord(state);
+}
+
+void DiskScan(benchmark::State& state) {
+    const std::string answer = diskAnswer(state.range(0));
+    for (auto _ : state) benchmark::DoNotOptimize(hw::scanDisks(answer));
+    perRecord(state);
+}
+
+void DiskScanAndLine(benchmark::State& state) {
+    const std::string answer = diskAnswer(state.range(0));
+    for (auto _ : state) {
+        std::string Disk;
+        benchmark::DoNotOptimize(hw::diskLine(hw::scanDisks(answer), Disk));
+    }
+    perRecord(state);
+}
+
+}  // namespace
+
+BENCHMARK(MemoryScan)->Arg(1)->Arg(10)->Arg(1000)->Arg(100000);
+BENCHMARK(MemoryScanAndLine)->Arg(1)->Arg(10)->Arg(1000)->Arg(100000);
+BENCHMARK(DiskScan)->Arg(1)->Arg(10)->Arg(1000)->Arg(100000);
+BENCHMARK(DiskScanAndLine)->Arg(1)->Arg(10)->Arg(1000)->Arg(100000);
+BENCHMARK_MAIN();
