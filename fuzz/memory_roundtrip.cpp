@@ -24,16 +24,6 @@ struct Module {
 
 std::string text(const auto& value) { return value ? std::to_string(*value) : std::string(); }
 
-std::string generation(int code) {
-    switch (code) {
-        case 21: return "DDR2";
-        case 22: return "DDR2 FB-DIMM";
-        case 24: return "DDR3";
-        case 26: return "DDR4";
-        default: return "";
-    }
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -71,9 +61,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const long at = static_cast<long>(i);
         ref::check(report.Capacity.at(at) == expectedGiB(m.capacity.value_or(0)), "capacity reads back");
         ref::check(report.Speed.at(at) == text(m.speed), "speed reads back");
-        ref::check(report.MemoryType.at(at) == generation(m.code), "generation reads back");
+        ref::check(report.MemoryType.at(at) == ref::generation(m.code), "generation reads back");
         expected += std::to_string(expectedGiB(m.capacity.value_or(0))) + "GB " + text(m.speed) + "Mhz " +
-                    generation(m.code) + ",";
+                    ref::generation(m.code) + ",";
     }
     std::string Memory;
     if (!expected.empty()) expected.pop_back();

@@ -116,6 +116,17 @@ inline bool has(std::string_view line, std::string_view name) {
     return line.find(name) != std::string_view::npos;
 }
 
+// The generation name of a WMI memory-type code, by the table.
+inline std::string generation(int code) {
+    switch (code) {
+        case 21: return "DDR2";
+        case 22: return "DDR2 FB-DIMM";
+        case 24: return "DDR3";
+        case 26: return "DDR4";
+        default: return "";
+    }
+}
+
 // Whole GiB by the rules, in 128-bit arithmetic: an optional sign, digits;
 // any other character gives 0 unless the digits before it already left the
 // 64-bit range; out of range gives the nearest bound; then three truncating

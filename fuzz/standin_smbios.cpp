@@ -53,16 +53,6 @@ int wmiCode(std::uint8_t smbiosType) {
     }
 }
 
-std::string generation(int code) {
-    switch (code) {
-        case 21: return "DDR2";
-        case 22: return "DDR2 FB-DIMM";
-        case 24: return "DDR3";
-        case 26: return "DDR4";
-        default: return "";
-    }
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -139,7 +129,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         ref::check(report.Capacity.at(at) == static_cast<std::int64_t>(m.capacity.value_or(0) >> 30),
                    "the tool reads the module's GiB");
         ref::check(report.Speed.at(at) == (m.speed ? std::to_string(*m.speed) : ""), "the tool reads the speed");
-        ref::check(report.MemoryType.at(at) == generation(m.memoryType), "the tool reads the generation");
+        ref::check(report.MemoryType.at(at) == ref::generation(m.memoryType), "the tool reads the generation");
     }
     return 0;
 }
