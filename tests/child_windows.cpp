@@ -3,8 +3,6 @@
 // NUL byte, as CommandLineToArgvW splits its command line (and fails with
 // status 2 where the C runtime splits it otherwise). Some texts ask for more:
 //   hold <dir>   creates <dir>\started, waits for <dir>\release, prints "held"
-//   after <dir>  creates <dir>\waiting-<pid>, waits for <dir>\started,
-//                prints "quick"
 //   exit <n>     prints "partial" and exits with status n
 //   flood        4 MiB on standard error, then 8 MiB on standard output
 //   where        prints its own file name
@@ -66,11 +64,6 @@ int wmain(int argc, wchar_t** argv) {
         touch(dir + L"\\started");
         waitFor(dir + L"\\release");
         write(out, "held");
-    } else if (text.starts_with(L"after ")) {
-        const std::wstring dir = text.substr(6);
-        touch(dir + L"\\waiting-" + std::to_wstring(::GetCurrentProcessId()));
-        waitFor(dir + L"\\started");
-        write(out, "quick");
     } else if (text.starts_with(L"exit ")) {
         write(out, "partial");
         return std::wcstol(text.c_str() + 5, nullptr, 10);

@@ -144,37 +144,41 @@ TEST_F(Runner, TakesTheFirstProgramInPathOrderAndOnlyFromAbsoluteFolders) {
     EXPECT_NE(onlyRelative.error, "");
 }
 
-// Each call's child gets only its own pipe ends: a slow child started
-// while two quick calls are running must not hold their output open.
-TEST_F(Runner, ThreeCallsAtOnceEachEndWithTheirOwnChild) {
-    const std::string dir = root_.string();
-    std::atomic<bool> slowDone{false};
-    ps::CommandOutput slow, quick[2];
-    std::vector<std::thread> quickCalls;
-    for (ps::CommandOutput& out : quick) quickCalls.emplace_back([&out, &dir] { out = run("after " + dir); });
-    // The slow child starts once both quick children run, so their pipes
-    // exist when it is created.
-    auto waiting = [this] {
-        int n = 0;
-        for (const auto& entry : fs::directory_iterator(root_)) n += entry.path().filename().string().starts_with("waiting-");
-        return n;
+// Each call's child gets only its own pipe ends. Two threads keep making
+// quick calls while a slow child is started: had it inherited the pipe end
+// of a quick call in flight, that call would wait for the slow child.
+TEST_F(Runner, CallsAtOnceEachEndWithTheirOwnChild) {
+    std::atomic<bool> stop{false};
+    std::atomic<int> done[2] = {0, 0};
+    std::atomic<int> failed{0};
+    std::vector<std::thread> loops;
+    for (std::atomic<int>& count : done)
+        loops.emplace_back([&] {
+            while (!stop) {
+                if (run("quick").text != std::string("-command\0quick\0", 15)) ++failed;
+                ++count;
+            }
+        });
+    auto waitFor = [](auto condition) {  // a guard against a hang, not a speed check
+        for (int i = 0; i < 3000 && !condition(); ++i) ::Sleep(10);
+        return condition();
     };
-    for (int i = 0; i < 6000 && waiting() < 2; ++i) ::Sleep(10);
-    std::thread slowCall([&] {
-        slow = run("hold " + dir);
-        slowDone = true;
-    });
-    for (std::thread& t : quickCalls) t.join();
-    const bool slowDoneBeforeQuick = slowDone;
+    EXPECT_TRUE(waitFor([&] { return done[0] > 0 && done[1] > 0; }));
+
+    ps::CommandOutput slow;
+    std::thread slowCall([&] { slow = run("hold " + root_.string()); });
+    EXPECT_TRUE(waitFor([&] { return fs::exists(root_ / "started"); }));
+    const int before[2] = {done[0], done[1]};
+    const bool quickGoOn = waitFor([&] { return done[0] >= before[0] + 2 && done[1] >= before[1] + 2; });
+    stop = true;
     std::ofstream(root_ / "release") << "";
+    for (std::thread& t : loops) t.join();
     slowCall.join();
 
-    EXPECT_FALSE(slowDoneBeforeQuick) << "a quick call waited for the slow child";
-    for (const ps::CommandOutput& out : quick) {
-        EXPECT_EQ(out.error, "");
-        EXPECT_EQ(out.text, "quick");
-    }
+    EXPECT_TRUE(quickGoOn) << "a quick call waited for the slow child";
+    EXPECT_EQ(failed, 0);
     EXPECT_EQ(slow.text, "held");
+    EXPECT_EQ(slow.error, "");
 }
 
 }  // namespace
