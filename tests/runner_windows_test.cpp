@@ -12,6 +12,9 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include "hardware/cpu_parse.h"
+#include "hardware/disk_parse.h"
+#include "hardware/memory_parse.h"
 #include "powershell/runner.h"
 
 namespace fs = std::filesystem;
@@ -62,12 +65,12 @@ protected:
 
 TEST_F(Runner, EveryTextArrivesAsOneUnchangedArgument) {
     const std::string cases[] = {
-        "Get-WmiObject -Class Win32_Processor | Select  Name",
-        "Get-WmiObject -Class Win32_Processor | select Name |measure  | select count",
-        "Get-WmiObject -Class Win32_Processor | select NumberOfCores",
-        "Get-WmiObject -Class Win32_Processor | select NumberOfLogicalProcessors",
-        "Get-WmiObject -Class Win32_PhysicalMemory -Property Capacity,Speed,MemoryType",
-        "Get-PhysicalDisk |select mediaType,FriendlyName,Size | format-list",
+        std::string(hw::kCpuNameQuery),
+        std::string(hw::kCpuCountQuery),
+        std::string(hw::kCpuCoresQuery),
+        std::string(hw::kCpuLogicalProcessorsQuery),
+        std::string(hw::kMemoryQuery),
+        std::string(hw::kDiskQuery),
         "",
         " ",
         "a\tb",
