@@ -29,7 +29,9 @@ trap cleanup EXIT
 "$server" -p
 "$loader" wineboot -i >/dev/null 2>&1
 
-ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 600
+# One wineserver serves every Windows process, so more parallel tests only
+# slow each process start (and the e2e cases' finish order rests on those).
+ctest --test-dir "$build" --output-on-failure -j 4 --timeout 600
 
 rm -f "$build"/hwglance-*-win64.zip
 cmake --build "$build" --target package

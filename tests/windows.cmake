@@ -34,6 +34,7 @@ foreach(target runner_tests e2e_tests parse_tests)
   hwglance_wine_paths(${target})
 endforeach()
 
-# A process start under Wine takes a few hundred milliseconds, against about
-# one on Linux: the answer delays that fix the finish order are stretched.
-target_compile_definitions(e2e_tests PRIVATE HWGLANCE_E2E_DELAY_SCALE=5)
+# A process start under Wine takes a few hundred milliseconds (more under
+# load), against about one on Linux: the answer delays that fix the finish
+# order are stretched.
+target_compile_definitions(e2e_tests PRIVATE HWGLANCE_E2E_DELAY_SCALE=8)
