@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <string_view>
 #include <system_error>
 
@@ -36,10 +35,18 @@ bool isEmulated(std::string_view vendor, std::string_view model) {
     return false;
 }
 
-std::string friendlyNameOf(const std::filesystem::path& device, const std::string& name) {
-    std::string model = readTrimmed(device / "model");
+// The device's own vendor and model files, read once for both the name and
+// the media type.
+struct Identity {
+    std::string vendor;
+    std::string model;
+};
+
+std::string friendlyNameOf(const std::filesystem::path& device, const Identity& identity,
+                           const std::string& name) {
+    const std::string& vendor = identity.vendor;
+    std::string model = identity.model;
     if (model.empty()) model = readTrimmed(device / "name");  // MMC cards
-    const std::string vendor = readTrimmed(device / "vendor");
     // SATA disks give "ATA" as vendor, virtio a PCI vendor number: neither
     // is a name.
     const bool vendorIsName = !vendor.empty() && vendor != "ATA" && !vendor.starts_with("0x");
@@ -48,12 +55,11 @@ std::string friendlyNameOf(const std::filesystem::path& device, const std::strin
     return model;
 }
 
-std::string mediaTypeOf(const std::filesystem::path& block, const std::string& name) {
+std::string mediaTypeOf(const std::filesystem::path& block, const Identity& identity, const std::string& name) {
     if (name.starts_with("nvme")) return "SSD";
-    const std::filesystem::path device = block / "device";
-    const std::string bus = linkTargetName(device / "subsystem");
+    const std::string bus = linkTargetName(block / "device/subsystem");
     if (bus == "virtio" || bus == "xen") return "Unspecified";
-    if (isEmulated(readTrimmed(device / "vendor"), readTrimmed(device / "model"))) return "Unspecified";
+    if (isEmulated(identity.vendor, identity.model)) return "Unspecified";
     const std::string rotational = readTrimmed(block / "queue/rotational");
     if (rotational == "0") return "SSD";
     if (rotational == "1") return "HDD";
@@ -61,10 +67,7 @@ std::string mediaTypeOf(const std::filesystem::path& block, const std::string& n
 }
 
 std::uint64_t sizeOf(const std::filesystem::path& block) {
-    const std::string text = readTrimmed(block / "size");
-    std::uint64_t sectors = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), sectors);
-    if (ec != std::errc() || end != text.data() + text.size()) return 0;
+    const std::uint64_t sectors = parseNumber<std::uint64_t>(readTrimmed(block / "size")).value_or(0);
     if (sectors > UINT64_MAX / kSectorBytes) return 0;
     return sectors * kSectorBytes;
 }
@@ -114,8 +117,9 @@ Disks readDisks(const std::filesystem::path& root) {
         disk.size = sizeOf(block);
         if (disk.size == 0) continue;
         disk.name = name;
-        disk.friendlyName = friendlyNameOf(block / "device", name);
-        disk.mediaType = mediaTypeOf(block, name);
+        const Identity identity{readTrimmed(block / "device/vendor"), readTrimmed(block / "device/model")};
+        disk.friendlyName = friendlyNameOf(block / "device", identity, name);
+        disk.mediaType = mediaTypeOf(block, identity, name);
         result.disks.push_back(std::move(disk));
     }
     return result;

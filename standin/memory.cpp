@@ -1,6 +1,5 @@
 #include "standin/memory.h"
 
-#include <charconv>
 #include <map>
 #include <string>
 
@@ -73,14 +72,6 @@ std::optional<MemoryModule> moduleOf(const Record& record) {
     if (const auto type = record.get(kMemoryType, 1))
         module.memoryType = wmiMemoryType(static_cast<std::uint8_t>(*type));
     return module;
-}
-
-template <typename T>
-std::optional<T> parseNumber(std::string_view text) {
-    T value{};
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size() || text.empty()) return std::nullopt;
-    return value;
 }
 
 int wmiMemoryTypeNamed(std::string_view name) {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cstdint>
 #include <utility>
 
@@ -50,13 +49,13 @@ std::vector<Entry> processorEntries(std::string_view text) {
     return entries;
 }
 
-struct Part {
+struct Named {
     std::uint16_t code;
     std::string_view name;
 };
 
 // The cores ARM Ltd. designs, by their part number.
-constexpr std::array<Part, 30> kArmParts = {{
+constexpr std::array<Named, 30> kArmParts = {{
     {0xc07, "Cortex-A7"},     {0xc09, "Cortex-A9"},     {0xc0f, "Cortex-A15"},
     {0xd01, "Cortex-A32"},    {0xd03, "Cortex-A53"},    {0xd04, "Cortex-A35"},
     {0xd05, "Cortex-A55"},    {0xd06, "Cortex-A65"},    {0xd07, "Cortex-A57"},
@@ -69,12 +68,8 @@ constexpr std::array<Part, 30> kArmParts = {{
     {0xd80, "Cortex-A520"},   {0xd81, "Cortex-A720"},   {0xd82, "Cortex-X4"},
 }};
 
-struct Implementer {
-    std::uint16_t code;
-    std::string_view name;
-};
-
-constexpr std::array<Implementer, 13> kImplementers = {{
+// The makers of ARM cores, by their implementer code.
+constexpr std::array<Named, 13> kImplementers = {{
     {0x41, "ARM"},       {0x42, "Broadcom"}, {0x43, "Cavium"},   {0x46, "Fujitsu"},
     {0x48, "HiSilicon"}, {0x4e, "NVIDIA"},   {0x50, "APM"},      {0x51, "Qualcomm"},
     {0x53, "Samsung"},   {0x56, "Marvell"},  {0x61, "Apple"},    {0x69, "Intel"},
@@ -84,18 +79,11 @@ constexpr std::array<Implementer, 13> kImplementers = {{
 // "0x41" as 0x41; -1 where the text is no hexadecimal number.
 long hexCode(std::string_view text) {
     if (text.starts_with("0x") || text.starts_with("0X")) text.remove_prefix(2);
-    long value = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, 16);
-    if (ec != std::errc() || end != text.data() + text.size() || text.empty()) return -1;
-    return value;
+    return parseNumber<long>(text, 16).value_or(-1);
 }
 
-int parseCount(std::string_view text) {
-    int value = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size() || value < 0) return 0;
-    return value;
-}
+// A count; 0 where the text is none.
+int parseCount(std::string_view text) { return std::max(0, parseNumber<int>(text).value_or(0)); }
 
 // The processor's name, from the first field this architecture fills in:
 // x86 "model name", MIPS "cpu model", POWER "cpu", RISC-V "uarch", older
@@ -151,11 +139,11 @@ std::string armCoreName(std::string_view implementer, std::string_view part) {
     const long impl = hexCode(implementer);
     const long code = hexCode(part);
     if (impl == 0x41) {
-        for (const Part& known : kArmParts)
+        for (const Named& known : kArmParts)
             if (known.code == code) return std::string(known.name);
     }
     std::string name;
-    for (const Implementer& known : kImplementers)
+    for (const Named& known : kImplementers)
         if (known.code == impl) name = known.name;
     if (name.empty()) name = "ARM implementer " + std::string(implementer);
     if (!part.empty()) name += " part " + std::string(part);
