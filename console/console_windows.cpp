@@ -6,6 +6,7 @@
 #include "console/console.h"
 #include "console/input_rules.h"
 #include "console/wide_input_windows.h"
+#include "powershell/process_windows.h"
 
 namespace console {
 
@@ -26,15 +27,6 @@ bool isConsole(HANDLE h) {
     return h != nullptr && ::GetConsoleMode(h, &mode);
 }
 
-// UTF-8 to UTF-16; what is not UTF-8 shows as U+FFFD.
-std::wstring toWide(std::string_view text) {
-    const int size = static_cast<int>(text.size());
-    const int n = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), size, nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(n > 0 ? n : 0), L'\0');
-    if (n > 0) ::MultiByteToWideChar(CP_UTF8, 0, text.data(), size, wide.data(), n);
-    return wide;
-}
-
 }  // namespace
 
 void prepare() {
@@ -48,7 +40,7 @@ void writeLine(std::string_view line) {
     if (out == nullptr || line.empty()) return;
     if (isConsole(out)) {
         // Wide characters: the Chinese words show whatever the code page.
-        const std::wstring wide = toWide(line);
+        const std::wstring wide = ps::win::widen(line);  // what is not UTF-8 shows as U+FFFD
         std::wstring_view rest = wide;
         while (!rest.empty()) {
             DWORD n = 0;

@@ -93,7 +93,8 @@ Started startProcess(const std::wstring& file, std::wstring commandLine, HANDLE 
                 ::CloseHandle(process.hThread);
             started.process = process.hProcess;
         } else {
-            started.error = lastError(narrow(file));
+            const DWORD code = ::GetLastError();  // before the conversion can touch it
+            started.error = narrow(file) + ": " + systemMessage(code);
         }
     }
     ::DeleteProcThreadAttributeList(attributes);
