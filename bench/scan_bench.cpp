@@ -46,10 +46,8 @@ void MemoryScan(benchmark::State& state) {
 
 void MemoryScanAndLine(benchmark::State& state) {
     const std::string answer = memoryAnswer(state.range(0));
-    for (auto _ : state) {
-        std::string Memory;
-        benchmark::DoNotOptimize(hw::memoryLine(hw::scanMemory(answer), Memory));
-    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(hw::reportLine("Memory:", hw::memoryEntries(hw::scanMemory(answer))));
     perRecord(state);
 }
 
@@ -61,10 +59,8 @@ void DiskScan(benchmark::State& state) {
 
 void DiskScanAndLine(benchmark::State& state) {
     const std::string answer = diskAnswer(state.range(0));
-    for (auto _ : state) {
-        std::string Disk;
-        benchmark::DoNotOptimize(hw::diskLine(hw::scanDisks(answer), Disk));
-    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(hw::reportLine("Disk:", hw::diskEntries(hw::scanDisks(answer))));
     perRecord(state);
 }
 

@@ -6,7 +6,7 @@
 #include "console/console.h"
 #include "console/input_rules.h"
 #include "console/wide_input_windows.h"
-#include "powershell/process_windows.h"
+#include "text/utf16.h"
 
 namespace console {
 
@@ -40,7 +40,7 @@ void writeLine(std::string_view line) {
     if (out == nullptr || line.empty()) return;
     if (isConsole(out)) {
         // Wide characters: the Chinese words show whatever the code page.
-        const std::wstring wide = ps::win::widen(line);  // what is not UTF-8 shows as U+FFFD
+        const std::wstring wide = text::widen(line);  // what is not UTF-8 shows as U+FFFD
         std::wstring_view rest = wide;
         while (!rest.empty()) {
             DWORD n = 0;

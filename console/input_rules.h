@@ -6,9 +6,9 @@
 // character.
 #pragma once
 
-namespace console {
+#include "text/utf8.h"
 
-bool isWhiteSpace(char32_t ch);
+namespace console {
 
 class InputRules {
 public:
@@ -22,12 +22,10 @@ public:
     Step feed(unsigned char byte);
 
     // Whether a whole character ends the read.
-    static bool endsRead(char32_t ch) { return ch == U'\n' || !isWhiteSpace(ch); }
+    static bool endsRead(char32_t ch);
 
 private:
-    unsigned char lead_ = 0;  // lead byte of the character being read
-    int missing_ = 0;         // continuation bytes still to come
-    char32_t value_ = 0;      // code point so far
+    text::Utf8Reader reader_;
 };
 
 // Makes the tool's two reads from `nextByte`, which returns the next byte

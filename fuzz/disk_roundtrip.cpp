@@ -59,8 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         ref::check(report.Sizen.at(at) == expectedGiB(disks[i].size), "size reads back");
         expected += std::to_string(expectedGiB(disks[i].size)) + "GB " + disks[i].media + ",";
     }
-    std::string Disk;
     if (!expected.empty()) expected.pop_back();
-    ref::check(hw::diskLine(report, Disk) == "Disk:" + expected + "\n", "the line shows the disks");
+    ref::check(hw::reportLine("Disk:", hw::diskEntries(report)) == "Disk:" + expected + "\n", "the line shows the disks");
     return 0;
 }

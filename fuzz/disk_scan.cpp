@@ -20,8 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (ref::has(line, "MediaType") || ref::has(line, "FriendlyName") || ref::has(line, "Size")) ++counted;
     ref::check(report.last == counted / 3 - 1, "the last index counts the complete records");
 
-    std::string Disk;
-    const std::string line = hw::diskLine(report, Disk);
+    const std::string Disk = hw::diskEntries(report);
+    const std::string line = hw::reportLine("Disk:", Disk);
     LineReader read(line, "Disk:");
     for (long i = 0; i <= report.last; ++i) {
         if (i > 0) read.expect(",");

@@ -65,8 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         expected += std::to_string(expectedGiB(m.capacity.value_or(0))) + "GB " + text(m.speed) + "Mhz " +
                     ref::generation(m.code) + ",";
     }
-    std::string Memory;
     if (!expected.empty()) expected.pop_back();
-    ref::check(hw::memoryLine(report, Memory) == "Memory:" + expected + "\n", "the line shows the modules");
+    ref::check(hw::reportLine("Memory:", hw::memoryEntries(report)) == "Memory:" + expected + "\n",
+               "the line shows the modules");
     return 0;
 }

@@ -20,8 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (ref::has(line, "Capacity") || ref::has(line, "Speed")) ++counted;
     ref::check(report.last == counted / 2 - 1, "the last index counts the complete records");
 
-    std::string Memory;
-    const std::string line = hw::memoryLine(report, Memory);
+    const std::string Memory = hw::memoryEntries(report);
+    const std::string line = hw::reportLine("Memory:", Memory);
     LineReader read(line, "Memory:");
     for (long i = 0; i <= report.last; ++i) {
         if (i > 0) read.expect(",");

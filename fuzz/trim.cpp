@@ -7,9 +7,11 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "fuzz/reference.h"
-#include "hardware/text.h"
+#include "hardware/answer.h"
+#include "text/white_space.h"
 
 namespace {
 
@@ -20,26 +22,27 @@ bool onlyWhiteSpace(std::string_view removed) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    const std::string_view input(reinterpret_cast<const char*>(data), size);
 
-    const std::string_view t = hw::trim(text);
-    ref::check(t.data() >= text.data() && t.data() + t.size() <= text.data() + text.size(),
+    const std::string_view t = text::trim(input);
+    ref::check(t.data() >= input.data() && t.data() + t.size() <= input.data() + input.size(),
                "trim returns a piece of its text");
-    ref::check(t == ref::trim(text), "trim agrees with the reference");
-    ref::check(hw::trim(t) == t, "trim is idempotent");
-    const std::string_view before = text.substr(0, static_cast<std::size_t>(t.data() - text.data()));
-    const std::string_view after = text.substr(before.size() + t.size());
+    ref::check(t == ref::trim(input), "trim agrees with the reference");
+    ref::check(text::trim(t) == t, "trim is idempotent");
+    const std::string_view before = input.substr(0, static_cast<std::size_t>(t.data() - input.data()));
+    const std::string_view after = input.substr(before.size() + t.size());
     ref::check(onlyWhiteSpace(before) && onlyWhiteSpace(after), "trim removes white space only");
 
-    const auto lines = hw::answerLines(text);
+    std::vector<std::string_view> lines;
+    for (std::string_view line : hw::AnswerLines(input)) lines.push_back(line);
     std::string joined;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (i > 0) joined += '\n';
         joined += lines[i];
         ref::check(lines[i].find('\n') == std::string_view::npos, "an answer line holds no line feed");
     }
-    ref::check(joined == text, "the answer lines make up the answer");
-    ref::check(lines.size() == ref::lines(text).size(), "one answer line more than line feeds");
+    ref::check(joined == input, "the answer lines make up the answer");
+    ref::check(lines.size() == ref::lines(input).size(), "one answer line more than line feeds");
 
     for (std::string_view line : lines) {
         const std::size_t colon = line.find(':');

@@ -1,13 +1,15 @@
 #include "hardware/cpu_parse.h"
 
-#include "hardware/text.h"
+#include "hardware/answer.h"
+#include "text/white_space.h"
 
 namespace hw {
 
 std::optional<std::string> cpuValue(std::string_view answer) {
-    std::vector<std::string_view> lines = answerLines(answer);
-    if (lines.size() < 4) return std::nullopt;
-    return std::string(trim(lines[3]));
+    int index = 0;
+    for (std::string_view line : AnswerLines(answer))
+        if (index++ == 3) return std::string(text::trim(line));
+    return std::nullopt;
 }
 
 std::string cpuLine(const CpuInfo& info) {

@@ -12,8 +12,8 @@ DiskReport getHardwareHardDiskForPS() {
 
 void diskWorker(Channel& ch, std::string& Disk) {
     ch.receive();
-    const DiskReport report = getHardwareHardDiskForPS();
-    console::writeLine(diskLine(report, Disk));
+    Disk += diskEntries(getHardwareHardDiskForPS());
+    console::writeLine(reportLine("Disk:", Disk));
 }
 
 }  // namespace hw

@@ -6,7 +6,7 @@ DiskReport scanDisks(std::string_view diskUN) {
     DiskReport report;
     int c = 0;
     long j = 0;
-    for (std::string_view line : answerLines(diskUN)) {
+    for (std::string_view line : AnswerLines(diskUN)) {
         if (line.find("MediaType") != std::string_view::npos) {
             report.MediaType.store(j, std::string(fieldValue(line)));
             ++c;
@@ -25,14 +25,15 @@ DiskReport scanDisks(std::string_view diskUN) {
     return report;
 }
 
-std::string diskLine(const DiskReport& report, std::string& Disk) {
+std::string diskEntries(const DiskReport& report) {
+    std::string entries;
     for (long i = 0; i <= report.last; ++i) {
-        Disk += std::to_string(report.Sizen.at(i));
-        Disk += "GB ";
-        Disk += report.MediaType.at(i);
-        Disk += ',';
+        entries += std::to_string(report.Sizen.at(i));
+        entries += "GB ";
+        entries += report.MediaType.at(i);
+        entries += ',';
     }
-    return reportLine("Disk:", Disk);
+    return entries;
 }
 
 }  // namespace hw

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "hardware/text.h"
+#include "hardware/answer.h"
 
 namespace hw {
 
@@ -23,8 +23,7 @@ struct DiskReport {
 // it holds.
 DiskReport scanDisks(std::string_view diskUN);
 
-// Appends "<GiB>GB <media type>," for each complete record to `Disk` and
-// returns "Disk:" with `Disk` less its final comma.
-std::string diskLine(const DiskReport& report, std::string& Disk);
+// "<GiB>GB <media type>," for each complete record, in order.
+std::string diskEntries(const DiskReport& report);
 
 }  // namespace hw

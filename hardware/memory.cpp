@@ -12,8 +12,8 @@ MemoryReport getHardwareMemoryForPS() {
 
 void memoryWorker(Channel& ch, std::string& Memory) {
     ch.receive();
-    const MemoryReport report = getHardwareMemoryForPS();
-    console::writeLine(memoryLine(report, Memory));
+    Memory += memoryEntries(getHardwareMemoryForPS());
+    console::writeLine(reportLine("Memory:", Memory));
 }
 
 }  // namespace hw

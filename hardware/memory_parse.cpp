@@ -14,7 +14,7 @@ MemoryReport scanMemory(std::string_view menUN) {
     MemoryReport report;
     int c = 0;
     long j = 0;
-    for (std::string_view line : answerLines(menUN)) {
+    for (std::string_view line : AnswerLines(menUN)) {
         if (line.find("Capacity") != std::string_view::npos) {
             report.Capacity.store(j, wholeGiB(fieldValue(line)));
             ++c;
@@ -33,16 +33,17 @@ MemoryReport scanMemory(std::string_view menUN) {
     return report;
 }
 
-std::string memoryLine(const MemoryReport& report, std::string& Memory) {
+std::string memoryEntries(const MemoryReport& report) {
+    std::string entries;
     for (long i = 0; i <= report.last; ++i) {
-        Memory += std::to_string(report.Capacity.at(i));
-        Memory += "GB ";
-        Memory += report.Speed.at(i);
-        Memory += "Mhz ";
-        Memory += report.MemoryType.at(i);
-        Memory += ',';
+        entries += std::to_string(report.Capacity.at(i));
+        entries += "GB ";
+        entries += report.Speed.at(i);
+        entries += "Mhz ";
+        entries += report.MemoryType.at(i);
+        entries += ',';
     }
-    return reportLine("Memory:", Memory);
+    return entries;
 }
 
 }  // namespace hw

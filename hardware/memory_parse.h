@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "hardware/text.h"
+#include "hardware/answer.h"
 
 namespace hw {
 
@@ -27,8 +27,7 @@ std::string_view memoryGeneration(std::string_view code);
 // "MemoryType" line belongs to the record open when it comes.
 MemoryReport scanMemory(std::string_view menUN);
 
-// Appends "<GiB>GB <speed>Mhz <generation>," for each complete record to
-// `Memory` and returns "Memory:" with `Memory` less its final comma.
-std::string memoryLine(const MemoryReport& report, std::string& Memory);
+// "<GiB>GB <speed>Mhz <generation>," for each complete record, in order.
+std::string memoryEntries(const MemoryReport& report);
 
 }  // namespace hw

@@ -29,6 +29,14 @@ bool endsWith(std::wstring_view text, std::wstring_view tail) {
 
 bool isSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
 
+// Whether a PATH entry names a folder without help from the working
+// directory or the current drive.
+bool isAbsoluteFolder(std::wstring_view dir) {
+    if (dir.size() >= 3 && dir[1] == L':' && isSeparator(dir[2]))
+        return (upper(dir[0]) >= L'A' && upper(dir[0]) <= L'Z');
+    return dir.size() >= 3 && isSeparator(dir[0]) && isSeparator(dir[1]) && !isSeparator(dir[2]);
+}
+
 }  // namespace
 
 std::wstring quoteArgument(std::wstring_view arg) {
@@ -57,12 +65,6 @@ std::wstring commandLine(std::wstring_view program, const std::vector<std::wstri
     std::wstring line = L"\"" + std::wstring(program) + L"\"";
     for (const std::wstring& arg : args) line += L" " + quoteArgument(arg);
     return line;
-}
-
-bool isAbsoluteFolder(std::wstring_view dir) {
-    if (dir.size() >= 3 && dir[1] == L':' && isSeparator(dir[2]))
-        return (upper(dir[0]) >= L'A' && upper(dir[0]) <= L'Z');
-    return dir.size() >= 3 && isSeparator(dir[0]) && isSeparator(dir[1]) && !isSeparator(dir[2]);
 }
 
 std::vector<std::wstring> programCandidates(std::wstring_view program, std::wstring_view path,

@@ -19,13 +19,11 @@ std::wstring quoteArgument(std::wstring_view arg);
 // always in quotes, then each argument quoted as above, one blank apart.
 std::wstring commandLine(std::wstring_view program, const std::vector<std::wstring>& args);
 
-// Whether a PATH entry names a folder without help from the working
-// directory or the current drive: "X:\..." (or "X:/...") and "\\server\...".
-bool isAbsoluteFolder(std::wstring_view dir);
-
 // The files to try, in order, for the bare program name `program`: each
 // absolute folder of `path` (';'-separated; quotes around an entry are
-// dropped; relative and empty entries are passed over) joined with the name
+// dropped; relative and empty entries are passed over: only "X:\..." (or
+// "X:/...") and "\\server\..." name a folder without help from the working
+// directory or the current drive) joined with the name
 // and each extension of `pathext` (unset: ".COM;.EXE;.BAT;.CMD"). Batch-file
 // extensions (.BAT, .CMD) are left out: Windows would run them through
 // cmd.exe, which reinterprets the arguments ("|" among them). A name that

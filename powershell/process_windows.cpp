@@ -2,32 +2,9 @@
 
 #include <vector>
 
+#include "text/utf16.h"
+
 namespace ps::win {
-
-std::wstring widen(std::string_view text, bool* ok) {
-    if (ok != nullptr) *ok = true;
-    if (text.empty()) return {};
-    const int size = static_cast<int>(text.size());
-    int n = ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), size, nullptr, 0);
-    DWORD flags = MB_ERR_INVALID_CHARS;
-    if (n == 0) {
-        if (ok != nullptr) *ok = false;
-        flags = 0;  // with U+FFFD for what is not UTF-8
-        n = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), size, nullptr, 0);
-    }
-    std::wstring wide(static_cast<std::size_t>(n), L'\0');
-    ::MultiByteToWideChar(CP_UTF8, flags, text.data(), size, wide.data(), n);
-    return wide;
-}
-
-std::string narrow(std::wstring_view text) {
-    if (text.empty()) return {};
-    const int size = static_cast<int>(text.size());
-    const int n = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), size, nullptr, 0, nullptr, nullptr);
-    std::string out(static_cast<std::size_t>(n), '\0');
-    ::WideCharToMultiByte(CP_UTF8, 0, text.data(), size, out.data(), n, nullptr, nullptr);
-    return out;
-}
 
 std::string systemMessage(DWORD code) {
     wchar_t* buffer = nullptr;
@@ -39,7 +16,7 @@ std::string systemMessage(DWORD code) {
     while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' || message.back() == L' ' ||
                                 message.back() == L'.'))
         message.pop_back();
-    std::string text = narrow(message);
+    std::string text = text::narrow(message);
     return (text.empty() ? "system error" : text) + " (" + std::to_string(code) + ")";
 }
 
@@ -94,7 +71,7 @@ Started startProcess(const std::wstring& file, std::wstring commandLine, HANDLE 
             started.process = process.hProcess;
         } else {
             const DWORD code = ::GetLastError();  // before the conversion can touch it
-            started.error = narrow(file) + ": " + systemMessage(code);
+            started.error = text::narrow(file) + ": " + systemMessage(code);
         }
     }
     ::DeleteProcThreadAttributeList(attributes);

@@ -1,5 +1,5 @@
 // Starting a child process on Windows with exactly the standard handles it
-// is given, and the text conversions around it.
+// is given, and the system's error messages.
 #pragma once
 
 #include <string>
@@ -8,11 +8,6 @@
 #include <windows.h>
 
 namespace ps::win {
-
-// UTF-8 to UTF-16 and back. `ok` is false for text that is not valid UTF-8
-// (UTF-16); the conversion then holds U+FFFD (or "?") in its place.
-std::wstring widen(std::string_view text, bool* ok = nullptr);
-std::string narrow(std::wstring_view text);
 
 // The system's message for an error code, with the code, as UTF-8.
 std::string systemMessage(DWORD code);

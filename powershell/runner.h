@@ -18,7 +18,4 @@ struct CommandOutput {
 // failed read give the empty text and an error.
 CommandOutput PSCommandOutputNoSplit(std::string_view cmd);
 
-// The same with another program name, for tests.
-CommandOutput runFromPath(std::string_view program, std::string_view cmd);
-
 }  // namespace ps

@@ -1,8 +1,10 @@
 #include <cerrno>
 #include <csignal>
-#include <cstring>
+#include <cstdlib>
 #include <optional>
 #include <string>
+#include <system_error>
+#include <utility>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -19,8 +21,8 @@ namespace ps {
 
 namespace {
 
-std::string systemError(const char* what, int code) {
-    return std::string(what) + ": " + std::strerror(code);
+std::string systemError(std::string_view what, int code) {
+    return std::string(what) + ": " + std::system_category().message(code);
 }
 
 // The first executable `program` in the absolute directories of PATH.
@@ -48,9 +50,22 @@ std::optional<std::string> findInPath(std::string_view program) {
     return std::nullopt;
 }
 
+// Owns one descriptor.
 struct Fd {
     int fd = -1;
+
+    Fd() = default;
+    explicit Fd(int value) : fd(value) {}
+    Fd(Fd&& other) noexcept : fd(std::exchange(other.fd, -1)) {}
+    Fd& operator=(Fd&& other) noexcept {
+        if (this != &other) {
+            reset();
+            fd = std::exchange(other.fd, -1);
+        }
+        return *this;
+    }
     ~Fd() { reset(); }
+
     void reset() {
         if (fd >= 0) ::close(fd);
         fd = -1;
@@ -59,12 +74,13 @@ struct Fd {
 
 struct Pipe {
     Fd read, write;
-    bool open() {
+    // 0, or the errno of the failed call.
+    int open() {
         int ends[2];
-        if (::pipe2(ends, O_CLOEXEC) != 0) return false;
-        read.fd = ends[0];
-        write.fd = ends[1];
-        return true;
+        if (::pipe2(ends, O_CLOEXEC) != 0) return errno;
+        read = Fd(ends[0]);
+        write = Fd(ends[1]);
+        return 0;
     }
 };
 
@@ -101,8 +117,9 @@ int drain(Fd& out, Fd& err, std::string& text) {
     while (out.fd >= 0 || err.fd >= 0) {
         pollfd fds[2] = {{out.fd, POLLIN, 0}, {err.fd, POLLIN, 0}};
         if (::poll(fds, 2, -1) < 0) {
-            if (errno == EINTR) continue;
-            return errno;
+            const int code = errno;
+            if (code == EINTR) continue;
+            return code;
         }
         for (int i = 0; i < 2; ++i) {
             if (fds[i].fd < 0 || fds[i].revents == 0) continue;
@@ -116,8 +133,9 @@ int drain(Fd& out, Fd& err, std::string& text) {
             } else {
                 n = ::read(end.fd, scratch, sizeof scratch);
             }
+            const int code = n < 0 ? errno : 0;
             if (n == 0) end.reset();
-            else if (n < 0 && errno != EINTR && errno != EAGAIN) return errno;
+            else if (n < 0 && code != EINTR && code != EAGAIN) return code;
         }
     }
     return 0;
@@ -125,18 +143,20 @@ int drain(Fd& out, Fd& err, std::string& text) {
 
 }  // namespace
 
-CommandOutput runFromPath(std::string_view program, std::string_view cmd) {
+CommandOutput PSCommandOutputNoSplit(std::string_view cmd) {
+    constexpr std::string_view program = "powershell";
     const std::optional<std::string> file = findInPath(program);
     if (!file) return {{}, std::string(program) + ": not found in PATH"};
 
     Pipe out, err;
-    if (!out.open() || !err.open()) return {{}, systemError("pipe", errno)};
+    if (int code = out.open(); code != 0) return {{}, systemError("pipe", code)};
+    if (int code = err.open(); code != 0) return {{}, systemError("pipe", code)};
 
     std::string arg0(program), arg1("-command"), arg2(cmd);
     char* argv[] = {arg0.data(), arg1.data(), arg2.data(), nullptr};
     pid_t pid = -1;
     if (int rc = spawn(pid, *file, argv, out.write.fd, err.write.fd))
-        return {{}, systemError(file->c_str(), rc)};
+        return {{}, systemError(*file, rc)};
     out.write.reset();
     err.write.reset();
 
@@ -147,7 +167,8 @@ CommandOutput runFromPath(std::string_view program, std::string_view cmd) {
 
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR) return {{}, systemError("waitpid", errno)};
+        const int code = errno;
+        if (code != EINTR) return {{}, systemError("waitpid", code)};
     }
     if (readError != 0) return {{}, systemError("read", readError)};
     if (WIFSIGNALED(status))
@@ -155,10 +176,6 @@ CommandOutput runFromPath(std::string_view program, std::string_view cmd) {
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return {{}, *file + ": exit status " + std::to_string(WEXITSTATUS(status))};
     return result;
-}
-
-CommandOutput PSCommandOutputNoSplit(std::string_view cmd) {
-    return runFromPath("powershell", cmd);
 }
 
 }  // namespace ps

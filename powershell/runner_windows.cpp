@@ -2,6 +2,7 @@
 #include <string>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <windows.h>
@@ -9,6 +10,7 @@
 #include "powershell/command_line_windows.h"
 #include "powershell/process_windows.h"
 #include "powershell/runner.h"
+#include "text/utf16.h"
 
 namespace ps {
 
@@ -16,12 +18,20 @@ namespace {
 
 using win::lastError;
 
+// Owns one handle.
 struct Handle {
     HANDLE h = nullptr;
+
     Handle() = default;
     explicit Handle(HANDLE value) : h(value == INVALID_HANDLE_VALUE ? nullptr : value) {}
-    Handle(const Handle&) = delete;
-    Handle& operator=(const Handle&) = delete;
+    Handle(Handle&& other) noexcept : h(std::exchange(other.h, nullptr)) {}
+    Handle& operator=(Handle&& other) noexcept {
+        if (this != &other) {
+            reset();
+            h = std::exchange(other.h, nullptr);
+        }
+        return *this;
+    }
     ~Handle() { reset(); }
     void reset() {
         if (h != nullptr) ::CloseHandle(h);
@@ -67,14 +77,13 @@ DWORD readAll(HANDLE pipe, std::string* sink) {
 
 }  // namespace
 
-CommandOutput runFromPath(std::string_view program, std::string_view cmd) {
-    bool programOk = true, cmdOk = true;
-    const std::wstring wideProgram = win::widen(program, &programOk);
-    const std::wstring wideCmd = win::widen(cmd, &cmdOk);
-    if (!programOk || !cmdOk) return {{}, "the program name or the command is not valid UTF-8"};
+CommandOutput PSCommandOutputNoSplit(std::string_view cmd) {
+    bool cmdOk = true;
+    const std::wstring wideCmd = text::widen(cmd, &cmdOk);
+    if (!cmdOk) return {{}, "the command is not valid UTF-8"};
 
-    const std::optional<std::wstring> file = findInPath(wideProgram);
-    if (!file) return {{}, std::string(program) + ": not found in PATH"};
+    const std::optional<std::wstring> file = findInPath(L"powershell");
+    if (!file) return {{}, "powershell: not found in PATH"};
 
     // Created not inheritable: startProcess hands the child its own ends only.
     Handle outRead, outWrite, errRead, errWrite;
@@ -111,12 +120,8 @@ CommandOutput runFromPath(std::string_view program, std::string_view cmd) {
     if (!::GetExitCodeProcess(process.h, &status)) return {{}, lastError("GetExitCodeProcess")};
     if (outReadError != 0 || errReadError != 0)
         return {{}, "read: " + win::systemMessage(outReadError != 0 ? outReadError : errReadError)};
-    if (status != 0) return {{}, win::narrow(*file) + ": exit status " + std::to_string(status)};
+    if (status != 0) return {{}, text::narrow(*file) + ": exit status " + std::to_string(status)};
     return result;
-}
-
-CommandOutput PSCommandOutputNoSplit(std::string_view cmd) {
-    return runFromPath("powershell", cmd);
 }
 
 }  // namespace ps

@@ -11,12 +11,14 @@
 #include <gtest/gtest.h>
 
 #include "support/launch.h"
+#include "support/temp_folder.h"
 
 #ifndef HWGLANCE_E2E_DELAY_SCALE
 #define HWGLANCE_E2E_DELAY_SCALE 1
 #endif
 
 namespace fs = std::filesystem;
+using testing_support::freshFolder;
 using testing_support::runTool;
 using testing_support::ToolResult;
 using testing_support::ToolRun;
@@ -34,10 +36,7 @@ const char* const kAnswers[] = {"cpu-name", "cpu-count", "cpu-cores", "cpu-threa
 class Tool : public ::testing::Test {
 protected:
     void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        fixtures_ = fs::temp_directory_path() / (std::string("hwglance-e2e-") + info->name());
-        fs::remove_all(fixtures_);
-        fs::create_directories(fixtures_);
+        fixtures_ = freshFolder();
         for (const char* name : kAnswers)
             fs::copy_file(fs::path(HWGLANCE_FIXTURES_DIR) / "realistic" / (std::string(name) + ".txt"),
                           fixtures_ / (std::string(name) + ".txt"));

@@ -20,9 +20,9 @@ namespace {
 class Runner : public ::testing::Test {
 protected:
     void SetUp() override {
-        root_ = fs::temp_directory_path() / ("hwglance-runner-" + std::to_string(::getpid()) + "-" +
-                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(root_);
+        std::string folder = (fs::temp_directory_path() / "hwglance-runner-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(folder.data()), nullptr);
+        root_ = folder;
         fs::create_directories(root_ / "bin");
         const char* path = std::getenv("PATH");
         savedPath_ = path ? path : "";
@@ -37,7 +37,7 @@ protected:
 
     // A shell script named `name` in `dir`.
     fs::path script(const std::string& body, const std::string& dir = "bin",
-                    const std::string& name = "hwtest-ps") {
+                    const std::string& name = "powershell") {
         fs::create_directories(root_ / dir);
         fs::path file = root_ / dir / name;
         std::ofstream(file) << "#!/bin/sh\nPATH=/usr/bin:/bin\n" << body << "\n";
@@ -45,7 +45,7 @@ protected:
         return file;
     }
 
-    static ps::CommandOutput run(std::string_view cmd = "q") { return ps::runFromPath("hwtest-ps", cmd); }
+    static ps::CommandOutput run(std::string_view cmd = "q") { return ps::PSCommandOutputNoSplit(cmd); }
 
     fs::path root_;
     std::string savedPath_;
@@ -78,7 +78,7 @@ TEST_F(Runner, FailuresGiveAnEmptyTextAndAnError) {
     EXPECT_EQ(killed.text, "");
     EXPECT_NE(killed.error, "");
 
-    fs::remove(root_ / "bin" / "hwtest-ps");
+    fs::remove(root_ / "bin" / "powershell");
     ps::CommandOutput missing = run();
     EXPECT_EQ(missing.text, "");
     EXPECT_NE(missing.error, "");
@@ -91,9 +91,9 @@ TEST_F(Runner, FailuresGiveAnEmptyTextAndAnError) {
 TEST_F(Runner, SkipsFilesThatCannotRunAndTakesTheFirstMatchInPathOrder) {
     script("echo second", "b");
     script("echo first", "a");
-    fs::create_directories(root_ / "dir" / "hwtest-ps");  // a folder, not a program
+    fs::create_directories(root_ / "dir" / "powershell");  // a folder, not a program
     fs::create_directories(root_ / "plain");
-    std::ofstream(root_ / "plain" / "hwtest-ps") << "echo not executable\n";
+    std::ofstream(root_ / "plain" / "powershell") << "echo not executable\n";
     setPath((root_ / "dir").string() + ":" + (root_ / "plain").string() + ":" + (root_ / "a").string() + "/:" +
             (root_ / "b").string());
     EXPECT_EQ(run().text, "first\n");

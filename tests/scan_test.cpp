@@ -18,13 +18,11 @@ std::string fixture(const std::string& name) {
 }
 
 std::string memoryLineOf(std::string_view answer) {
-    std::string Memory;
-    return hw::memoryLine(hw::scanMemory(answer), Memory);
+    return hw::reportLine("Memory:", hw::memoryEntries(hw::scanMemory(answer)));
 }
 
 std::string diskLineOf(std::string_view answer) {
-    std::string Disk;
-    return hw::diskLine(hw::scanDisks(answer), Disk);
+    return hw::reportLine("Disk:", hw::diskEntries(hw::scanDisks(answer)));
 }
 
 }  // namespace
@@ -107,9 +105,12 @@ INSTANTIATE_TEST_SUITE_P(
                  "Size:2147483648\nMediaType:HDD\nFriendlyName:B\n"
                  "FriendlyName:C\nSize:3221225472\nMediaType:Unspecified\n",
                  "Disk:1GB SSD,2GB HDD,3GB Unspecified\n"},
-        // A name that holds "Size" counts once, as the name.
-        ScanCase{"name holding Size", "MediaType : SCM\r\nFriendlyName : MaxSize Disk\r\nSize : 4294967296\r\n",
-                 "Disk:4GB SCM\n"},
+        // A name that holds "Size" counts once, as the name. From the third
+        // disk on a size is appended, so a name taken for a size would show.
+        ScanCase{"name holding Size",
+                 "MediaType:SSD\nFriendlyName:A\nSize:1073741824\nMediaType:HDD\nFriendlyName:B\nSize:2147483648\n"
+                 "MediaType : SCM\r\nFriendlyName : MaxSize Disk\r\nSize : 4294967296\r\n",
+                 "Disk:1GB SSD,2GB HDD,4GB SCM\n"},
         ScanCase{"junk size", "MediaType:HDD\nFriendlyName:A\nSize:n/a\n", "Disk:0GB HDD\n"},
         ScanCase{"incomplete last record", "MediaType:SSD\nFriendlyName:A\nSize:1073741824\nMediaType:HDD\n",
                  "Disk:1GB SSD\n"},

@@ -17,18 +17,20 @@ endfunction()
 add_executable(hwglance_child child_windows.cpp)
 target_link_options(hwglance_child PRIVATE -municode)
 target_link_libraries(hwglance_child PRIVATE shell32)
+hwglance_defaults(hwglance_child)
 
 target_compile_definitions(runner_tests PRIVATE HWGLANCE_CHILD="$<TARGET_FILE:hwglance_child>")
 add_dependencies(runner_tests hwglance_child)
 
 # Pure Windows pieces: quoting, the PATH lookup and the console's reads.
 add_executable(windows_tests command_line_windows_test.cpp wide_input_windows_test.cpp)
-target_link_libraries(windows_tests PRIVATE hwglance_core shell32 GTest::gtest_main)
-gtest_discover_tests(windows_tests)
+target_link_libraries(windows_tests PRIVATE powershell console shell32 GTest::gtest_main)
+hwglance_defaults(windows_tests)
+gtest_discover_tests(windows_tests PROPERTIES TIMEOUT 60)
 
 # runTool starts the tool as the runner starts PowerShell.
 target_sources(e2e_tests PRIVATE e2e_windows_test.cpp)
-target_link_libraries(e2e_tests PRIVATE hwglance_core)
+target_link_libraries(e2e_tests PRIVATE powershell text)
 
 foreach(target runner_tests e2e_tests parse_tests)
   hwglance_wine_paths(${target})
@@ -38,3 +40,4 @@ endforeach()
 # load), against about one on Linux: the answer delays that fix the finish
 # order are stretched.
 target_compile_definitions(e2e_tests PRIVATE HWGLANCE_E2E_DELAY_SCALE=8)
+target_link_libraries(runner_tests PRIVATE hardware)  # the query texts

@@ -27,13 +27,11 @@ std::string toolCpuLine(const std::vector<Package>& packages) {
 }
 
 std::string toolMemoryLine(std::string_view answer) {
-    std::string Memory;
-    return hw::memoryLine(hw::scanMemory(answer), Memory);
+    return hw::reportLine("Memory:", hw::memoryEntries(hw::scanMemory(answer)));
 }
 
 std::string toolDiskLine(std::string_view answer) {
-    std::string Disk;
-    return hw::diskLine(hw::scanDisks(answer), Disk);
+    return hw::reportLine("Disk:", hw::diskEntries(hw::scanDisks(answer)));
 }
 
 TEST(RoundTrip, ProcessorFiguresOfTheFirstPackageAndTheCount) {
