@@ -6,7 +6,7 @@
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$root/build-bench"
-cmake -S "$root" -B "$build" -DHWGLANCE_BENCH=ON -DHWGLANCE_TESTS=OFF -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake -S "$root" --preset bench >/dev/null
 cmake --build "$build" -j "$(nproc)" >/dev/null
 
 echo "## hwglance benchmarks ($(date -u +%Y-%m-%d), $(nproc) cores, $(uname -sr), load $(cut -d" " -f1 /proc/loadavg))"

@@ -4,6 +4,6 @@
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$root/scripts/deps.sh" run
-cmake -S "$root" -B "$root/build" -DHWGLANCE_TESTS=OFF >/dev/null
+cmake -S "$root" --preset release >/dev/null
 cmake --build "$root/build" -j "$(nproc)" >/dev/null
 PATH="$root/build/standin:$PATH" exec "$root/build/hwglance"

@@ -14,7 +14,7 @@ for tool in "$loader" "$server" x86_64-w64-mingw32-g++-posix; do
   command -v "$tool" >/dev/null || { echo "stage-20-windows: $tool is missing (scripts/deps.sh test)" >&2; exit 1; }
 done
 
-(cd "$root" && cmake --preset windows -DHWGLANCE_WERROR=ON -DHWGLANCE_TESTS=ON)
+cmake -S "$root" --preset windows
 cmake --build "$build" -j "$jobs"
 
 export WINEPREFIX WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="

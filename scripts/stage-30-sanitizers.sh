@@ -16,13 +16,13 @@ kinds=("$@")
 
 for kind in "${kinds[@]}"; do
   case "$kind" in
-    address) dir="$root/build-asan" ;;
-    thread) dir="$root/build-tsan" ;;
+    address) preset=asan ;;
+    thread) preset=tsan ;;
     *) echo "unknown sanitizer: $kind (address or thread)" >&2; exit 2 ;;
   esac
+  dir="$root/build-$preset"
   echo "== sanitizer: $kind ($dir)"
-  cmake -S "$root" -B "$dir" -DHWGLANCE_SANITIZE="$kind" -DHWGLANCE_WERROR=ON \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake -S "$root" --preset "$preset" >/dev/null
   cmake --build "$dir" -j "$jobs"
   ctest --test-dir "$dir" --output-on-failure --no-tests=error -j "$jobs"
 done

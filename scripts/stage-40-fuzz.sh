@@ -13,14 +13,12 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$root/build-fuzz"
 seconds="${FUZZ_SECONDS:-60}"
 jobs="${FUZZ_JOBS:-$(nproc)}"
-cxx="$(command -v clang++-14 || command -v clang++ || true)"
-if [[ -z "$cxx" ]]; then
-  echo "stage-40-fuzz: clang++ not found (Debian: clang-14 libclang-rt-14-dev)" >&2
+if ! command -v clang++ >/dev/null; then
+  echo "stage-40-fuzz: clang++ not found (Debian: clang libclang-rt-dev)" >&2
   exit 1
 fi
 
-cmake -S "$root" -B "$build" -DCMAKE_CXX_COMPILER="$cxx" -DHWGLANCE_FUZZ=ON -DHWGLANCE_TESTS=OFF \
-  -DHWGLANCE_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S "$root" --preset fuzz >/dev/null
 cmake --build "$build" -j "$(nproc)"
 
 targets=("$@")

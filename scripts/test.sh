@@ -8,9 +8,9 @@ jobs="$(nproc)"
 "$root/scripts/deps.sh" test
 
 echo "== Linux build and tests"
-cmake -S "$root" -B "$root/build-test" -DHWGLANCE_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake -S "$root" --preset test
 cmake --build "$root/build-test" -j "$jobs"
-ctest --test-dir "$root/build-test" --output-on-failure -j "$jobs"
+ctest --test-dir "$root/build-test" --output-on-failure --no-tests=error -j "$jobs"
 
 shopt -s nullglob
 for stage in "$root"/scripts/stage-*.sh; do

@@ -1,4 +1,4 @@
-// A Windows child for the runner tests, started as `hwglance_child -command
+// A Windows child for the runner tests, started as `powershell -command
 // <text>`. It writes each argument after its own name as UTF-8 followed by a
 // NUL byte, as CommandLineToArgvW splits its command line (and fails with
 // status 2 where the C runtime splits it otherwise). Some texts ask for more:

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "powershell/runner.h"
+#include "support/temp_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -20,9 +21,7 @@ namespace {
 class Runner : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string folder = (fs::temp_directory_path() / "hwglance-runner-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(folder.data()), nullptr);
-        root_ = folder;
+        root_ = testing_support::freshFolder();
         fs::create_directories(root_ / "bin");
         const char* path = std::getenv("PATH");
         savedPath_ = path ? path : "";

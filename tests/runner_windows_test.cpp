@@ -16,6 +16,7 @@
 #include "hardware/disk_parse.h"
 #include "hardware/memory_parse.h"
 #include "powershell/runner.h"
+#include "support/temp_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -34,11 +35,7 @@ std::wstring environmentValue(const wchar_t* name, bool& set) {
 class Runner : public ::testing::Test {
 protected:
     void SetUp() override {
-        root_ = fs::temp_directory_path() /
-                ("hwglance-runner-" + std::to_string(::GetCurrentProcessId()) + "-" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(root_);
-        fs::create_directories(root_);
+        root_ = testing_support::freshFolder();
         savedPath_ = environmentValue(L"PATH", pathWasSet_);
         setPath(folderWithChild("bin"));
     }
@@ -49,14 +46,15 @@ protected:
 
     static void setPath(const std::wstring& path) { ::SetEnvironmentVariableW(L"PATH", path.c_str()); }
 
-    // A folder below the test's own that holds a copy of the child.
+    // A folder below the test's own that holds a copy of the child, named
+    // as the runner looks for it.
     std::wstring folderWithChild(const std::string& name) {
         fs::create_directories(root_ / name);
-        fs::copy_file(kChild, root_ / name / kChild.filename(), fs::copy_options::overwrite_existing);
+        fs::copy_file(kChild, root_ / name / "powershell.exe", fs::copy_options::overwrite_existing);
         return (root_ / name).wstring();
     }
 
-    static ps::CommandOutput run(std::string_view cmd) { return ps::runFromPath("hwglance_child", cmd); }
+    static ps::CommandOutput run(std::string_view cmd) { return ps::PSCommandOutputNoSplit(cmd); }
 
     fs::path root_;
     std::wstring savedPath_;
@@ -106,15 +104,20 @@ TEST_F(Runner, FailuresGiveAnEmptyTextAndAnError) {
     EXPECT_EQ(failed.text, "");
     EXPECT_NE(failed.error.find("3"), std::string::npos) << failed.error;
 
-    EXPECT_EQ(ps::runFromPath("hwglance_no_such_program", "x").text, "");
-    EXPECT_NE(ps::runFromPath("hwglance_no_such_program", "x").error, "");
+    fs::create_directories(root_ / "empty");
+    setPath((root_ / "empty").wstring());
+    ps::CommandOutput missing = run("x");
+    EXPECT_EQ(missing.text, "");
+    EXPECT_NE(missing.error, "");
 
     // A file that exists but is no program: the start fails with the
     // system's message.
-    std::ofstream(root_ / "bin" / "hwglance_broken.exe") << "not a program";
-    ps::CommandOutput broken = ps::runFromPath("hwglance_broken", "x");
+    fs::create_directories(root_ / "broken");
+    std::ofstream(root_ / "broken" / "powershell.exe") << "not a program";
+    setPath((root_ / "broken").wstring());
+    ps::CommandOutput broken = run("x");
     EXPECT_EQ(broken.text, "");
-    EXPECT_NE(broken.error.find("hwglance_broken.exe: "), std::string::npos) << broken.error;
+    EXPECT_NE(broken.error.find("powershell.exe: "), std::string::npos) << broken.error;
 
     ::SetEnvironmentVariableW(L"PATH", nullptr);
     EXPECT_NE(run("x").error, "");
@@ -123,13 +126,13 @@ TEST_F(Runner, FailuresGiveAnEmptyTextAndAnError) {
 TEST_F(Runner, TakesTheFirstProgramInPathOrderAndOnlyFromAbsoluteFolders) {
     const std::wstring first = folderWithChild("first");
     const std::wstring second = folderWithChild("second");
-    fs::create_directories(root_ / "folder" / "hwglance_child.exe");  // a folder, not a program
+    fs::create_directories(root_ / "folder" / "powershell.exe");  // a folder, not a program
     // A batch file comes first but would run through cmd.exe, which
     // reinterprets the query ("|" and all): it is passed over.
     fs::create_directories(root_ / "batch");
-    std::ofstream(root_ / "batch" / "hwglance_child.bat") << "@echo batch\r\n";
+    std::ofstream(root_ / "batch" / "powershell.bat") << "@echo batch\r\n";
     setPath((root_ / "folder").wstring() + L";" + (root_ / "batch").wstring() + L";\"" + first + L"\";" + second);
-    EXPECT_EQ(run("where").text, fs::path(first + L"\\hwglance_child.exe").string());
+    EXPECT_EQ(run("where").text, fs::path(first + L"\\powershell.exe").string());
 
     // Relative and empty entries name no folder; the working directory and
     // this program's own folder (both hold the child) are never searched.
@@ -142,7 +145,7 @@ TEST_F(Runner, TakesTheFirstProgramInPathOrderAndOnlyFromAbsoluteFolders) {
     setPath(L".;rel;;");
     ps::CommandOutput onlyRelative = run("where");
     fs::current_path(before);
-    EXPECT_EQ(found.text, fs::path(second + L"\\hwglance_child.exe").string());
+    EXPECT_EQ(found.text, fs::path(second + L"\\powershell.exe").string());
     EXPECT_EQ(onlyRelative.text, "");
     EXPECT_NE(onlyRelative.error, "");
 }

@@ -14,12 +14,13 @@
 #include "powershell/command_line_windows.h"
 #include "powershell/process_windows.h"
 #include "support/launch.h"
+#include "text/utf16.h"
 
 namespace testing_support {
 
 namespace {
 
-using ps::win::widen;
+using text::widen;
 
 struct Handle {
     HANDLE h = nullptr;
