@@ -11,6 +11,7 @@
 #include "hardware/cpu.h"
 #include "hardware/disk.h"
 #include "hardware/memory.h"
+#include "powershell/runner.h"
 
 namespace {
 
@@ -32,6 +33,7 @@ void startWorker(hw::Channel& ch, Work work) {
 }  // namespace
 
 int main() {
+    ps::prepare();
     console::prepare();
 
     hw::Channel ch;
@@ -46,5 +48,6 @@ int main() {
     console::waitForEnter();
     // The workers still use `ch` and the accumulators: end here, before this
     // frame goes, without waiting for them.
+    ps::stopStarting();
     console::endProcess();
 }

@@ -18,4 +18,13 @@ struct CommandOutput {
 // failed read give the empty text and an error.
 CommandOutput PSCommandOutputNoSplit(std::string_view cmd);
 
+// Readies the process for starting children, whatever state its parent
+// left it in. Call once, before any other thread starts.
+void prepare();
+
+// For the end of the process: waits for the child starts under way, and
+// from then on no new one begins. The children themselves are neither
+// waited for nor stopped.
+void stopStarting();
+
 }  // namespace ps

@@ -178,4 +178,8 @@ CommandOutput PSCommandOutputNoSplit(std::string_view cmd) {
     return result;
 }
 
+void prepare() {}
+
+void stopStarting() {}
+
 }  // namespace ps

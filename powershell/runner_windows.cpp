@@ -124,4 +124,8 @@ CommandOutput PSCommandOutputNoSplit(std::string_view cmd) {
     return result;
 }
 
+void prepare() {}
+
+void stopStarting() {}
+
 }  // namespace ps
