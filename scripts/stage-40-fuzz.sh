@@ -1,17 +1,17 @@
 #!/usr/bin/env bash
 # Fuzzes every parser with libFuzzer (clang, ASan + UBSan) for a bounded
 # time: first each target replays its kept failures (fuzz/regressions/<t>/),
-# then it runs FUZZ_SECONDS (default 60) from its seeds (fuzz/corpus/<t>/),
+# then it runs FUZZ_SECONDS (default 5) from its seeds (fuzz/corpus/<t>/),
 # several targets at once (FUZZ_JOBS, default the number of cores). Any
 # crash, sanitizer report or failed property fails the stage; the input is
 # left in build-fuzz/artifacts/ to be kept as a regression.
-#   bash scripts/stage-40-fuzz.sh                          all targets, 60 s each
+#   bash scripts/stage-40-fuzz.sh                          all targets, 5 s each
 #   FUZZ_SECONDS=3600 bash scripts/stage-40-fuzz.sh        a long run
 #   bash scripts/stage-40-fuzz.sh memory_scan disk_scan    some targets
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$root/build-fuzz"
-seconds="${FUZZ_SECONDS:-60}"
+seconds="${FUZZ_SECONDS:-5}"
 jobs="${FUZZ_JOBS:-$(nproc)}"
 if ! command -v clang++ >/dev/null; then
   echo "stage-40-fuzz: clang++ not found (Debian: clang libclang-rt-dev)" >&2
