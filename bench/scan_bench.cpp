@@ -8,21 +8,9 @@
 
 #include "hardware/disk_parse.h"
 #include "hardware/memory_parse.h"
+#include "memory_answer.h"
 
 namespace {
-
-std::string memoryAnswer(long modules) {
-    std::string answer = "\r\n";
-    for (long i = 0; i < modules; ++i) {
-        answer +=
-            "__GENUS          : 2\r\n__CLASS          : Win32_PhysicalMemory\r\n__SUPERCLASS     : \r\n"
-            "__DYNASTY        : \r\n__RELPATH        : \r\n__PROPERTY_COUNT : 3\r\n__DERIVATION     : {}\r\n"
-            "__SERVER         : \r\n__NAMESPACE      : \r\n__PATH           : \r\n"
-            "Capacity         : 8589934592\r\nMemoryType       : 26\r\nSpeed            : 2667\r\n"
-            "PSComputerName   : \r\n\r\n";
-    }
-    return answer + "\r\n";
-}
 
 std::string diskAnswer(long disks) {
     std::string answer = "\r\n";
@@ -39,13 +27,13 @@ void perRecord(benchmark::State& state) {
 }
 
 void MemoryScan(benchmark::State& state) {
-    const std::string answer = memoryAnswer(state.range(0));
+    const std::string answer = bench::memoryAnswer(state.range(0));
     for (auto _ : state) benchmark::DoNotOptimize(hw::scanMemory(answer));
     perRecord(state);
 }
 
 void MemoryScanAndLine(benchmark::State& state) {
-    const std::string answer = memoryAnswer(state.range(0));
+    const std::string answer = bench::memoryAnswer(state.range(0));
     for (auto _ : state)
         benchmark::DoNotOptimize(hw::reportLine("Memory:", hw::memoryEntries(hw::scanMemory(answer))));
     perRecord(state);
