@@ -74,8 +74,10 @@ FileText readFile(const std::string& path, std::size_t bound) {
     return result;
 }
 
-std::string readTrimmed(const std::string& path) {
-    const int fd = openForReading(path);
+namespace {
+
+// The trimmed text of an open small file, which it closes.
+std::string readTrimmedFrom(int fd) {
     if (fd < 0) return {};
     // A read that fills less than the buffer has the whole text: files
     // under /sys give it in one piece, and so do ordinary files. That
@@ -87,11 +89,44 @@ std::string readTrimmed(const std::string& path) {
         const ssize_t n = readSome(fd, buffer, sizeof buffer);
         if (n < 0) text.clear();
         if (n <= 0) break;
+        if (text.empty() && static_cast<std::size_t>(n) < sizeof buffer) {
+            text.assign(trimAscii(std::string_view(buffer, static_cast<std::size_t>(n))));
+            break;
+        }
         text.append(buffer, static_cast<std::size_t>(n));
-        if (static_cast<std::size_t>(n) < sizeof buffer || text.size() > (1 << 20)) break;
+        if (static_cast<std::size_t>(n) < sizeof buffer || text.size() > (1 << 20)) {
+            text = trimAscii(text);
+            break;
+        }
     }
     ::close(fd);
-    return std::string(trimAscii(text));
+    return text;
+}
+
+}  // namespace
+
+std::string readTrimmed(const std::string& path) { return readTrimmedFrom(openForReading(path)); }
+
+Folder::Folder(const std::string& path) {
+    do fd_ = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    while (fd_ < 0 && errno == EINTR);
+}
+
+Folder::~Folder() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+Folder::Folder(Folder&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+
+std::string Folder::readTrimmed(std::string_view relative) const {
+    char path[512];
+    if (fd_ < 0 || relative.size() >= sizeof path) return {};
+    relative.copy(path, relative.size());
+    path[relative.size()] = '\0';
+    int fd;
+    do fd = ::openat(fd_, path, O_RDONLY | O_CLOEXEC);
+    while (fd < 0 && errno == EINTR);
+    return readTrimmedFrom(fd);
 }
 
 LineReader::LineReader(const std::string& path) : path_(path) {

@@ -32,6 +32,27 @@ FileText readFile(const std::string& path, std::size_t bound = 1 << 20);
 // where it cannot be read.
 std::string readTrimmed(const std::string& path);
 
+// An open folder, for reading many small files below it without walking
+// its whole path for each: thousands of processors' topology files. Move-
+// only owner of its descriptor.
+class Folder {
+public:
+    explicit Folder(const std::string& path);
+    ~Folder();
+    Folder(Folder&& other) noexcept;
+    Folder& operator=(Folder&&) = delete;
+    Folder(const Folder&) = delete;
+    Folder& operator=(const Folder&) = delete;
+
+    bool isOpen() const { return fd_ >= 0; }
+
+    // readTrimmed of the file at `relative` below the folder.
+    std::string readTrimmed(std::string_view relative) const;
+
+private:
+    int fd_ = -1;
+};
+
 // A file read a piece at a time, one line after another, for texts that
 // can be far larger than one answer needs (/proc/cpuinfo of a large
 // machine). Move-only owner of its descriptor.

@@ -1,6 +1,7 @@
 #include "standin/processor.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
 
 #include "standin/files.h"
@@ -109,11 +110,20 @@ struct Topology {
 
 // One of a processor's topology lists: the current file name, else the
 // one older kernels use.
-std::optional<std::vector<CpuRange>> siblingsOf(const std::string& cpuDir, unsigned cpu, std::string_view name,
+std::optional<std::vector<CpuRange>> siblingsOf(const Folder& cpuDir, unsigned cpu, std::string_view name,
                                                 std::string_view olderName) {
-    const std::string folder = joinPath(cpuDir, "cpu" + std::to_string(cpu) + "/topology");
-    std::string text = readTrimmed(joinPath(folder, name));
-    if (text.empty()) text = readTrimmed(joinPath(folder, olderName));
+    // "cpu<n>/topology/<name>", made without a heap allocation: this runs
+    // once per core.
+    char path[64] = "cpu";
+    char* at = std::to_chars(path + 3, path + 16, cpu).ptr;
+    constexpr std::string_view kTopology = "/topology/";
+    at = std::copy(kTopology.begin(), kTopology.end(), at);
+    const auto read = [&](std::string_view file) {
+        std::copy(file.begin(), file.end(), at);
+        return cpuDir.readTrimmed(std::string_view(path, static_cast<std::size_t>(at - path) + file.size()));
+    };
+    std::string text = read(name);
+    if (text.empty()) text = read(olderName);
     if (text.empty()) return std::nullopt;
     return parseCpuList(text);
 }
@@ -125,8 +135,10 @@ std::optional<std::vector<CpuRange>> siblingsOf(const std::string& cpuDir, unsig
 // machine of thousands, a file read costs more than all the rest. Counts
 // only online processors, as /proc/cpuinfo does. None where a list that is
 // needed is missing or malformed.
-std::optional<Topology> readTopology(const std::string& cpuDir, bool cores) {
-    const auto online = parseCpuList(readTrimmed(joinPath(cpuDir, "online")));
+std::optional<Topology> readTopology(const std::string& cpuPath, bool cores) {
+    const Folder cpuDir(cpuPath);
+    if (!cpuDir.isOpen()) return std::nullopt;
+    const auto online = parseCpuList(cpuDir.readTrimmed("online"));
     if (!online || online->empty()) return std::nullopt;
     unsigned top = 0;
     for (const CpuRange& r : *online) top = std::max(top, r.last);
@@ -154,7 +166,7 @@ std::optional<Topology> readTopology(const std::string& cpuDir, bool cores) {
     if (!cores) return t;
 
     // With SMT inactive no core has a second thread online.
-    if (readTrimmed(joinPath(cpuDir, "smt/active")) == "0") {
+    if (cpuDir.readTrimmed("smt/active") == "0") {
         for (Package& package : t.packages) package.cores = package.logical;
         return t;
     }
