@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 
 #include "standin/files.h"
 
@@ -230,15 +231,18 @@ std::string nameTopology(const std::string& cpuinfo, Topology& t) {
 }  // namespace
 
 std::optional<CpuEntry> CpuinfoScanner::line(std::string_view text) {
-    if (trimAscii(text).empty()) return close();
+    // A line with a colon is never blank; most lines have one.
     const std::size_t colon = text.find(':');
-    if (colon == std::string_view::npos) return std::nullopt;
+    if (colon == std::string_view::npos) {
+        if (trimAscii(text).empty()) return close();
+        return std::nullopt;
+    }
     const std::string_view key = trimAscii(text.substr(0, colon));
-    const std::string_view value = trimAscii(text.substr(colon + 1));
-    if (key.starts_with("processor ")) {
+    const std::string_view rest = text.substr(colon + 1);
+    if (key.size() > 10 && key[9] == ' ' && key.starts_with("processor ")) {
         const auto number = parseNumber<long>(trimAscii(key.substr(10)));
         if (!number || *number < 0) return std::nullopt;
-        const std::string machine(machineOfHeaderLine(value));
+        const std::string machine(machineOfHeaderLine(rest));
         if (!machine.empty()) headerMachine_ = machine;
         CpuEntry entry;
         entry.number = *number;
@@ -247,10 +251,12 @@ std::optional<CpuEntry> CpuinfoScanner::line(std::string_view text) {
         return entry;
     }
     for (std::size_t i = 0; i < kFields; ++i) {
-        if (key != kFieldNames[i]) continue;
+        const std::string_view name = kFieldNames[i];
+        if (key.size() != name.size() || key[0] != name[0] || std::memcmp(key.data(), name.data(), name.size()) != 0)
+            continue;
         // The first of a repeated field counts.
         if (!(present_ & (1u << i))) {
-            values_[i].assign(value);
+            values_[i].assign(trimAscii(rest));
             present_ |= 1u << i;
         }
         break;

@@ -23,7 +23,8 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <sys/resource.h>
+#include <csignal>
+#include <sys/ptrace.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -45,34 +46,80 @@ constexpr std::string_view kQueries[] = {
 constexpr const char* kQueryNames[] = {"Name", "Count", "NumberOfCores", "NumberOfLogicalProcessors",
                                        "memory", "disks"};
 
-struct Run {
-    double ms = 0;
-    long peakKiB = 0;
-};
+[[noreturn]] void failed(const char* program) {
+    std::fprintf(stderr, "standin_rounds: %s did not run to success\n", program);
+    std::exit(1);
+}
 
-// One start of `argv`, its input and output /dev/null, waited for. With
-// fork, not posix_spawn: a vfork-like start makes the kernel count this
-// process's own peak memory as the child's.
-Run runOnce(const std::vector<std::string>& args) {
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    const auto start = Clock::now();
+// Starts `argv` with its input and output /dev/null; the child stops for
+// this process's tracing first where `traced`.
+pid_t start(std::vector<char*>& argv, bool traced) {
     const pid_t pid = fork();
     if (pid == 0) {
         const int null = open("/dev/null", O_RDWR);
         if (null < 0 || dup2(null, 0) < 0 || dup2(null, 1) < 0) _exit(126);
+        if (traced && (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) < 0 || raise(SIGSTOP) != 0)) _exit(125);
         execv(argv[0], argv.data());
         _exit(127);
     }
+    if (pid < 0) failed(argv[0]);
+    return pid;
+}
+
+std::vector<char*> argvOf(const std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    return argv;
+}
+
+// One run of `args`, timed from the start to the end of the wait.
+double timeOnce(const std::vector<std::string>& args) {
+    std::vector<char*> argv = argvOf(args);
+    const auto begin = Clock::now();
+    const pid_t pid = start(argv, false);
     int status = 0;
-    rusage usage{};
-    if (pid < 0 || wait4(pid, &status, 0, &usage) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::fprintf(stderr, "standin_rounds: %s did not run to success\n", argv[0]);
-        std::exit(1);
+    if (waitpid(pid, &status, 0) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) failed(argv[0]);
+    return std::chrono::duration<double, std::milli>(Clock::now() - begin).count();
+}
+
+// The peak resident memory of one run of `args` (KiB), read from its
+// VmHWM as it ends; -1 where tracing is not allowed. Not its rusage: the
+// kernel counts into that the pages the child had from this process
+// before its exec.
+long peakOnce(const std::vector<std::string>& args) {
+    std::vector<char*> argv = argvOf(args);
+    const pid_t pid = start(argv, true);
+    long peak = -1;
+    int status = 0;
+    bool first = true;
+    while (waitpid(pid, &status, 0) == pid && WIFSTOPPED(status)) {
+        int signal = WSTOPSIG(status);
+        if (first) {
+            first = false;
+            signal = 0;
+            if (ptrace(PTRACE_SETOPTIONS, pid, nullptr, PTRACE_O_TRACEEXIT | PTRACE_O_TRACEEXEC) < 0) break;
+        } else if (status >> 16 == PTRACE_EVENT_EXIT) {
+            signal = 0;
+            char path[64];
+            std::snprintf(path, sizeof path, "/proc/%d/status", static_cast<int>(pid));
+            if (FILE* f = std::fopen(path, "r")) {
+                char line[256];
+                while (std::fgets(line, sizeof line, f))
+                    if (std::strncmp(line, "VmHWM:", 6) == 0) peak = std::atol(line + 6);
+                std::fclose(f);
+            }
+        } else if (status >> 16 == PTRACE_EVENT_EXEC || signal == SIGTRAP) {
+            signal = 0;
+        }
+        ptrace(PTRACE_CONT, pid, nullptr, reinterpret_cast<void*>(static_cast<long>(signal)));
     }
-    const auto end = Clock::now();
-    return {std::chrono::duration<double, std::milli>(end - start).count(), usage.ru_maxrss};
+    if (WIFSTOPPED(status)) {  // tracing refused: let it run untraced
+        ptrace(PTRACE_DETACH, pid, nullptr, nullptr);
+        waitpid(pid, &status, 0);
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) failed(argv[0]);
+    return peak;
 }
 
 double median(std::vector<double> values) {
@@ -84,22 +131,26 @@ double median(std::vector<double> values) {
 void processTable(const std::string& program, int rounds) {
     constexpr std::size_t kCases = std::size(kQueries);
     std::vector<double> trueMs, ms[kCases], ratio[kCases];
-    long truePeak = 0, peak[kCases] = {};
     for (int round = -2; round < rounds; ++round) {  // two rounds to warm up
-        const Run t = runOnce({"/bin/true"});
+        const double t = timeOnce({"/bin/true"});
         for (std::size_t q = 0; q < kCases; ++q) {
-            const Run r = runOnce({program, "-command", std::string(kQueries[q])});
+            const double r = timeOnce({program, "-command", std::string(kQueries[q])});
             if (round < 0) continue;
-            ms[q].push_back(r.ms);
-            ratio[q].push_back(r.ms / t.ms);
-            peak[q] = std::max(peak[q], r.peakKiB);
+            ms[q].push_back(r);
+            ratio[q].push_back(r / t);
         }
-        if (round < 0) continue;
-        trueMs.push_back(t.ms);
-        truePeak = std::max(truePeak, t.peakKiB);
+        if (round >= 0) trueMs.push_back(t);
+    }
+    // Apart from the timed runs, which tracing would slow.
+    long truePeak = -1, peak[kCases];
+    std::fill(std::begin(peak), std::end(peak), -1);
+    for (int round = 0; round < 5; ++round) {
+        truePeak = std::max(truePeak, peakOnce({"/bin/true"}));
+        for (std::size_t q = 0; q < kCases; ++q)
+            peak[q] = std::max(peak[q], peakOnce({program, "-command", std::string(kQueries[q])}));
     }
     std::printf("Whole runs, %d rounds (%s)\n\n", rounds, program.c_str());
-    std::printf("| answer | median ms | median ratio to /bin/true | largest peak RSS (KiB) |\n|:---|---:|---:|---:|\n");
+    std::printf("| answer | median ms | median ratio to /bin/true | peak RSS, largest of 5 (KiB) |\n|:---|---:|---:|---:|\n");
     std::printf("| /bin/true | %.3f | 1.000 | %ld |\n", median(trueMs), truePeak);
     for (std::size_t q = 0; q < kCases; ++q)
         std::printf("| %s | %.3f | %.3f | %ld |\n", kQueryNames[q], median(ms[q]), median(ratio[q]), peak[q]);
@@ -121,10 +172,10 @@ void machineTable(const std::filesystem::path& scratch, int rounds) {
     using standin::bench::Machine;
     const Machine big[] = {
         {"x86, 16 packages of 256 cores with 2 threads", 16, 256, 2},
-        {"x86, SMT off (smt/active 0)", 16, 512, 1},
-        {"x86, one thread a core, no smt/active", 16, 512, 1, false, true, false},
-        {"ARM, 2 packages of 4096 cores (every block read)", 2, 4096, 1, true, true, false},
-        {"x86 without topology files (cpuinfo alone)", 16, 256, 2, false, false},
+        {"x86, 1 package of 8192 cores, SMT off (smt/active 0)", 1, 8192, 1},
+        {"x86, 1 package of 8192 cores, no smt/active: a list read per core", 1, 8192, 1, false, true, false},
+        {"ARM, 2 packages of 4096 cores: every block read for the name", 2, 4096, 1, true, true, false},
+        {"x86, 1 package of 4096 cores with 2 threads, no topology files: cpuinfo alone", 1, 4096, 2, false, false},
     };
     constexpr std::size_t kMachines = std::size(big);
     std::vector<std::string> bigRoots, smallRoots;
