@@ -132,8 +132,9 @@ std::optional<std::vector<CpuRange>> siblingsOf(const Folder& cpuDir, unsigned c
 // The packages by the kernel's topology files: a package is the first
 // processor not yet placed and its package siblings, a core a processor not
 // yet in a core and its thread siblings. That reads one list per package
-// and one per core (none where SMT is off), not a file per processor: on a
-// machine of thousands, a file read costs more than all the rest. Counts
+// and one per core (none where the kernel says SMT is inactive), not a
+// file per processor: on a machine of thousands, a file read costs more
+// than all the rest. Counts
 // only online processors, as /proc/cpuinfo does. None where a list that is
 // needed is missing or malformed.
 std::optional<Topology> readTopology(const std::string& cpuPath, bool cores) {
