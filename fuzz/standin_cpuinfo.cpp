@@ -1,6 +1,7 @@
-// The stand-in's /proc/cpuinfo reader. Any text: no read outside it, and
-// every package has a name fit for one line and counts that are not
-// negative. A cpuinfo written for known packages (x86 layout: entries with
+// The stand-in's /proc/cpuinfo reader and its reader of the kernel's
+// processor lists. Any text: no read outside it, every package has counts
+// that are not negative, and a list, where it reads as one, holds ordered
+// ranges within the processor bound. A cpuinfo written for known packages (x86 layout: entries with
 // physical id, core id, cpu cores and siblings, in any package order) reads
 // back as exactly those packages, and the stand-in's four answers give the
 // tool those values on their fourth lines.
@@ -24,6 +25,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::string answer = standin::processorNameAnswer({p});
         ref::check(ref::lines(answer).size() >= 4, "a name answer has a fourth line");
     }
+    if (const auto ranges = standin::parseCpuList(raw))
+        for (const standin::CpuRange& r : *ranges)
+            ref::check(r.first <= r.last && r.last <= standin::kMaxCpu, "a range within the bound");
 
     FuzzedDataProvider in(data, size);
     struct Known {

@@ -1,9 +1,10 @@
 // The stand-in's SMBIOS reader. Any bytes: no read outside them, and every
 // module has a memory-type code of WMI's table. A table built from known
-// memory devices (SMBIOS 2.1 to 3.3 record lengths) among other structures
-// with strings reads back as exactly those modules, by the SMBIOS rules for
-// sizes and speeds; and the stand-in's answer for them, read by the tool's
-// memory scan, gives back their GiB, speeds and generations.
+// memory devices (SMBIOS 2.1 to 3.3 record lengths, and shorter ones)
+// among other structures with strings reads back as exactly those modules,
+// by the SMBIOS rules for sizes and speeds; and the stand-in's answer for
+// them, read by the tool's memory scan, gives back their GiB, speeds and
+// generations.
 
 #include <cstddef>
 #include <cstdint>
@@ -63,7 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     FuzzedDataProvider in(data, size);
-    static const std::uint8_t kLengths[] = {0x15, 0x1B, 0x22, 0x28, 0x5C};
+    // Records shorter than SMBIOS 2.1's (0x15) are no modules.
+    static const std::uint8_t kLengths[] = {0x0E, 0x14, 0x15, 0x1B, 0x22, 0x28, 0x5C};
     static const std::uint8_t kTypes[] = {0x02, 0x12, 0x13, 0x14, 0x18, 0x1A, 0x22, 0x23};
     std::string table;
     std::vector<Expected> expected;
@@ -95,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         put(record, 0x1C, 4, extendedSize);
         put(record, 0x54, 4, extendedSpeed);
         table += record + strings(in);
-        if (sizeField == 0) continue;  // an empty slot
+        if (sizeField == 0 || length < 0x15) continue;  // an empty slot, or too short to tell
 
         Expected e{std::nullopt, std::nullopt, wmiCode(type)};
         if (sizeField == 0x7FFF && length >= 0x20) {

@@ -1,7 +1,7 @@
 // The stand-in's /sys/block reader over a tree built from the input: block
 // devices with a size, a rotational flag, a model and a hidden flag. It
-// reads only what is there, lists the disks in natural name order, and each
-// disk's size is its sectors times 512 bytes.
+// reads only what is there, lists the disks in the kernel's order of
+// names, and each disk's size is its sectors times 512 bytes.
 
 #include <unistd.h>
 
@@ -46,7 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const standin::Disks disks = standin::readDisks(root);
     for (std::size_t i = 0; i < disks.disks.size(); ++i) {
         const standin::Disk& d = disks.disks[i];
-        if (i > 0) ref::check(standin::naturalLess(disks.disks[i - 1].name, d.name), "disks in natural name order");
+        if (i > 0)
+            ref::check(standin::kernelNameLess(disks.disks[i - 1].name, d.name), "disks in the kernel's order of names");
         ref::check(d.mediaType == "SSD" || d.mediaType == "HDD" || d.mediaType == "Unspecified", "a media type");
         ref::check(d.size % 512 == 0, "a size in whole sectors");
     }

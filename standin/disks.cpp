@@ -1,9 +1,6 @@
 #include "standin/disks.h"
 
 #include <algorithm>
-#include <array>
-#include <string_view>
-#include <system_error>
 
 #include "standin/files.h"
 
@@ -25,8 +22,6 @@ bool isNoDisk(std::string_view name) {
            (name.find("boot") != std::string_view::npos || name.find("rpmb") != std::string_view::npos);
 }
 
-// Hypervisors' emulated SCSI and ATA disks, by the vendor or model they
-// give: their rotational flag tells nothing about the storage behind them.
 bool isEmulated(std::string_view vendor, std::string_view model) {
     for (std::string_view v : {"QEMU", "VMware", "VMware,", "Msft", "VBOX", "Xen"})
         if (vendor == v) return true;
@@ -42,11 +37,10 @@ struct Identity {
     std::string model;
 };
 
-std::string friendlyNameOf(const std::filesystem::path& device, const Identity& identity,
-                           const std::string& name) {
+std::string friendlyNameOf(const std::string& device, const Identity& identity, const std::string& name) {
     const std::string& vendor = identity.vendor;
     std::string model = identity.model;
-    if (model.empty()) model = readTrimmed(device / "name");  // MMC cards
+    if (model.empty()) model = readTrimmed(joinPath(device, "name"));  // MMC cards
     // SATA disks give "ATA" as vendor, virtio a PCI vendor number: neither
     // is a name.
     const bool vendorIsName = !vendor.empty() && vendor != "ATA" && !vendor.starts_with("0x");
@@ -55,70 +49,76 @@ std::string friendlyNameOf(const std::filesystem::path& device, const Identity& 
     return model;
 }
 
-std::string mediaTypeOf(const std::filesystem::path& block, const Identity& identity, const std::string& name) {
+std::string mediaTypeOf(const std::string& block, const Identity& identity, const std::string& name) {
     if (name.starts_with("nvme")) return "SSD";
-    const std::string bus = linkTargetName(block / "device/subsystem");
+    const std::string bus = linkTargetName(joinPath(block, "device/subsystem"));
     if (bus == "virtio" || bus == "xen") return "Unspecified";
     if (isEmulated(identity.vendor, identity.model)) return "Unspecified";
-    const std::string rotational = readTrimmed(block / "queue/rotational");
+    const std::string rotational = readTrimmed(joinPath(block, "queue/rotational"));
     if (rotational == "0") return "SSD";
     if (rotational == "1") return "HDD";
     return "Unspecified";
 }
 
-std::uint64_t sizeOf(const std::filesystem::path& block) {
-    const std::uint64_t sectors = parseNumber<std::uint64_t>(readTrimmed(block / "size")).value_or(0);
+std::uint64_t sizeOf(const std::string& block) {
+    const std::uint64_t sectors = parseNumber<std::uint64_t>(readTrimmed(joinPath(block, "size"))).value_or(0);
     if (sectors > UINT64_MAX / kSectorBytes) return 0;
     return sectors * kSectorBytes;
 }
 
-}  // namespace
-
-bool naturalLess(const std::string& a, const std::string& b) {
-    std::size_t i = 0, j = 0;
-    while (i < a.size() && j < b.size()) {
-        if (isDigit(a[i]) && isDigit(b[j])) {
-            std::size_t ei = i, ej = j;
-            while (ei < a.size() && isDigit(a[ei])) ++ei;
-            while (ej < b.size() && isDigit(b[ej])) ++ej;
-            // Compare the numbers without leading zeros: a longer run is larger.
-            std::string_view na = std::string_view(a).substr(i, ei - i);
-            std::string_view nb = std::string_view(b).substr(j, ej - j);
-            while (na.size() > 1 && na.front() == '0') na.remove_prefix(1);
-            while (nb.size() > 1 && nb.front() == '0') nb.remove_prefix(1);
-            if (na.size() != nb.size()) return na.size() < nb.size();
-            if (na != nb) return na < nb;
-            i = ei;
-            j = ej;
-        } else {
-            if (a[i] != b[j]) return a[i] < b[j];
-            ++i;
-            ++j;
-        }
-    }
-    return a.size() - i < b.size() - j;
+// The run of digits, or of other characters, that starts at `at`.
+std::string_view runAt(std::string_view name, std::size_t at) {
+    std::size_t end = at;
+    while (end < name.size() && isDigit(name[end]) == isDigit(name[at])) ++end;
+    return name.substr(at, end - at);
 }
 
-Disks readDisks(const std::filesystem::path& root) {
-    const std::filesystem::path sysBlock = root / "sys/block";
+}  // namespace
+
+bool kernelNameLess(std::string_view a, std::string_view b) {
+    std::size_t i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        const bool digitsA = isDigit(a[i]), digitsB = isDigit(b[j]);
+        if (digitsA != digitsB) return digitsA;  // as in ASCII, digits first
+        std::string_view ra = runAt(a, i), rb = runAt(b, j);
+        i += ra.size();
+        j += rb.size();
+        if (digitsA) {
+            while (ra.size() > 1 && ra.front() == '0') ra.remove_prefix(1);
+            while (rb.size() > 1 && rb.front() == '0') rb.remove_prefix(1);
+        } else if (ra.front() != rb.front()) {
+            return ra.front() < rb.front();  // another kind of disk
+        }
+        // Shorter first: for numbers without leading zeros that is the
+        // smaller, for letters the kernel's order of sda ... sdz, sdaa.
+        if (ra.size() != rb.size()) return ra.size() < rb.size();
+        if (ra != rb) return ra < rb;
+    }
+    if ((i < a.size()) != (j < b.size())) return i == a.size();
+    return a < b;
+}
+
+Disks readDisks(const std::string& root) {
+    const std::string sysBlock = joinPath(root, "sys/block");
     DirNames entries = listDir(sysBlock);
     if (!entries.error.empty()) return {{}, entries.error};
-    std::sort(entries.names.begin(), entries.names.end(), naturalLess);
+    std::sort(entries.names.begin(), entries.names.end(),
+              [](const std::string& a, const std::string& b) { return kernelNameLess(a, b); });
 
     Disks result;
     for (const std::string& name : entries.names) {
         if (isNoDisk(name)) continue;
-        const std::filesystem::path block = sysBlock / name;
-        std::error_code ec;
-        if (!std::filesystem::exists(block / "device", ec)) continue;
-        if (readTrimmed(block / "hidden") == "1") continue;  // a path of an NVMe multipath disk
-        if (readTrimmed(block / "device/type") == "5") continue;  // SCSI CD/DVD drive
+        const std::string block = joinPath(sysBlock, name);
+        if (!exists(joinPath(block, "device"))) continue;
+        if (readTrimmed(joinPath(block, "hidden")) == "1") continue;       // a path of an NVMe multipath disk
+        if (readTrimmed(joinPath(block, "device/type")) == "5") continue;  // SCSI CD/DVD drive
         Disk disk;
         disk.size = sizeOf(block);
         if (disk.size == 0) continue;
         disk.name = name;
-        const Identity identity{readTrimmed(block / "device/vendor"), readTrimmed(block / "device/model")};
-        disk.friendlyName = friendlyNameOf(block / "device", identity, name);
+        const Identity identity{readTrimmed(joinPath(block, "device/vendor")),
+                                readTrimmed(joinPath(block, "device/model"))};
+        disk.friendlyName = friendlyNameOf(joinPath(block, "device"), identity, name);
         disk.mediaType = mediaTypeOf(block, identity, name);
         result.disks.push_back(std::move(disk));
     }

@@ -2,8 +2,8 @@
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace standin {
@@ -23,13 +23,25 @@ struct Disks {
 };
 
 // The entries of `root`/sys/block that stand for a device of their own (a
-// `device` link) with a size, in the kernel names' natural order ("sdb"
-// before "sdaa", "nvme2n1" before "nvme10n1"). Loop, RAM, zram,
-// device-mapper, md, optical and floppy drives and the eMMC boot areas are
-// left out.
-Disks readDisks(const std::filesystem::path& root);
+// `device` link) with a size, in the kernel's order of names (kernelNameLess).
+// Loop, RAM, zram, device-mapper, md, optical and floppy drives and the
+// eMMC boot areas are left out. The media type: SSD for NVMe; Unspecified
+// for disks on the virtio or Xen bus (the device's subsystem), and for
+// the SCSI and ATA disks that hypervisors emulate, known by their vendor
+// (exactly "QEMU", "VMware", "VMware,", "Msft", "VBOX" or "Xen") or the
+// start of their model ("QEMU ", "VBOX ", "VMware ", "Virtual Disk",
+// "Virtual disk"), whose rotational flag tells nothing about the storage
+// behind them; else by the rotational flag: 0 SSD, 1 HDD, none
+// Unspecified.
+Disks readDisks(const std::string& root);
 
-// True where `a` comes before `b` with runs of digits compared as numbers.
-bool naturalLess(const std::string& a, const std::string& b);
+// True where kernel name `a` comes before `b`, run by run: runs of digits
+// as numbers; runs of letters by their first letter, so that each kind of
+// disk stays together, then the shorter first, then letter by letter. So
+// "sdz" comes before "sdaa", in the order the kernel names its disks,
+// "nvme2n1" before "nvme10n1", and "nvme0n1" before "sda" before "vda".
+// Names that differ only in leading zeros compare as text, so that the
+// order is total.
+bool kernelNameLess(std::string_view a, std::string_view b);
 
 }  // namespace standin

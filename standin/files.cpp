@@ -2,80 +2,240 @@
 
 #include <cerrno>
 #include <cstring>
-#include <system_error>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace standin {
 
 namespace {
 
-std::string failure(const std::filesystem::path& path, int code) {
-    return path.string() + ": " + std::strerror(code);
+std::string failure(const std::string& path, int code) { return path + ": " + std::strerror(code); }
+
+int openForReading(const std::string& path) {
+    int fd;
+    do fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+ssize_t readSome(int fd, char* to, std::size_t size) {
+    ssize_t n;
+    do n = ::read(fd, to, size);
+    while (n < 0 && errno == EINTR);
+    return n;
 }
 
 }  // namespace
 
-FileText readFile(const std::filesystem::path& path, std::size_t limit) {
+std::string joinPath(std::string_view folder, std::string_view name) {
+    std::string path(folder);
+    if (path.empty() || path.back() != '/') path += '/';
+    path += name;
+    return path;
+}
+
+FileText readFile(const std::string& path, std::size_t bound) {
     FileText result;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = openForReading(path);
     if (fd < 0) {
         result.error = failure(path, errno);
         return result;
     }
-    char chunk[8192];
+    // One byte past the reported size, so that the read that finds the end
+    // needs no larger buffer.
+    struct stat status {};
+    std::size_t capacity = 4096;
+    if (::fstat(fd, &status) == 0 && status.st_size > 0)
+        capacity = static_cast<std::size_t>(status.st_size) + 1;
+    if (capacity > bound) capacity = bound + 1;
+    result.bytes.resize(capacity);
+    std::size_t size = 0;
     for (;;) {
-        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (size == result.bytes.size()) result.bytes.resize(std::min(size * 2, bound + 1));
+        const ssize_t n = readSome(fd, result.bytes.data() + size, result.bytes.size() - size);
         if (n == 0) break;
         if (n < 0) {
-            if (errno == EINTR) continue;
             result.error = failure(path, errno);
+            size = 0;
             break;
         }
-        if (result.bytes.size() + static_cast<std::size_t>(n) > limit) {
-            result.error = path.string() + ": larger than " + std::to_string(limit) + " bytes";
+        size += static_cast<std::size_t>(n);
+        if (size > bound) {
+            size = bound;
+            result.whole = false;
             break;
         }
-        result.bytes.append(chunk, static_cast<std::size_t>(n));
     }
     ::close(fd);
-    if (!result.error.empty()) result.bytes.clear();
+    result.bytes.resize(size);
     return result;
 }
 
-std::string readTrimmed(const std::filesystem::path& path) {
-    FileText file = readFile(path, 4096);
-    if (!file.error.empty()) return {};
-    return std::string(trimAscii(file.bytes));
-}
+namespace {
 
-DirNames listDir(const std::filesystem::path& path) {
-    DirNames result;
-    std::error_code ec;
-    std::filesystem::directory_iterator it(path, ec);
-    for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec))
-        result.names.push_back(it->path().filename().string());
-    if (ec) {
-        result.names.clear();
-        result.error = path.string() + ": " + ec.message();
+// The trimmed text of an open small file, which it closes.
+std::string readTrimmedFrom(int fd) {
+    if (fd < 0) return {};
+    // A read that fills less than the buffer has the whole text: files
+    // under /sys give it in one piece, and so do ordinary files. That
+    // saves a second read per file, which adds up over thousands of
+    // processors.
+    char buffer[4096];
+    std::string text;
+    for (;;) {
+        const ssize_t n = readSome(fd, buffer, sizeof buffer);
+        if (n < 0) text.clear();
+        if (n <= 0) break;
+        if (text.empty() && static_cast<std::size_t>(n) < sizeof buffer) {
+            text.assign(trimAscii(std::string_view(buffer, static_cast<std::size_t>(n))));
+            break;
+        }
+        text.append(buffer, static_cast<std::size_t>(n));
+        if (static_cast<std::size_t>(n) < sizeof buffer || text.size() > (1 << 20)) {
+            text = trimAscii(text);
+            break;
+        }
     }
+    ::close(fd);
+    return text;
+}
+
+}  // namespace
+
+std::string readTrimmed(const std::string& path) { return readTrimmedFrom(openForReading(path)); }
+
+Folder::Folder(const std::string& path) {
+    do fd_ = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    while (fd_ < 0 && errno == EINTR);
+}
+
+Folder::~Folder() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+Folder::Folder(Folder&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+
+std::string Folder::readTrimmed(std::string_view relative) const {
+    char path[512];
+    if (fd_ < 0 || relative.size() >= sizeof path) return {};
+    relative.copy(path, relative.size());
+    path[relative.size()] = '\0';
+    int fd;
+    do fd = ::openat(fd_, path, O_RDONLY | O_CLOEXEC);
+    while (fd < 0 && errno == EINTR);
+    return readTrimmedFrom(fd);
+}
+
+LineReader::LineReader(const std::string& path) : path_(path) {
+    fd_ = openForReading(path);
+    if (fd_ < 0) error_ = failure(path, errno);
+}
+
+LineReader::~LineReader() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+LineReader::LineReader(LineReader&& other) noexcept
+    : fd_(other.fd_),
+      path_(std::move(other.path_)),
+      buffer_(std::move(other.buffer_)),
+      start_(other.start_),
+      end_(other.end_),
+      atEnd_(other.atEnd_),
+      error_(std::move(other.error_)) {
+    other.fd_ = -1;
+}
+
+bool LineReader::fill() {
+    if (start_ > 0) {
+        std::memmove(buffer_.data(), buffer_.data() + start_, end_ - start_);
+        end_ -= start_;
+        start_ = 0;
+    }
+    if (buffer_.size() < 65536) buffer_.resize(65536);
+    if (end_ == buffer_.size()) buffer_.resize(std::min(buffer_.size() * 2, kLongestLine));
+    if (end_ == buffer_.size()) return false;  // a whole buffer without a line end
+    const ssize_t n = readSome(fd_, buffer_.data() + end_, buffer_.size() - end_);
+    if (n < 0) {
+        error_ = failure(path_, errno);
+        return false;
+    }
+    if (n == 0) atEnd_ = true;
+    end_ += static_cast<std::size_t>(n);
+    return n > 0;
+}
+
+std::optional<std::string_view> LineReader::next() {
+    if (fd_ < 0 || !error_.empty()) return std::nullopt;
+    std::size_t searched = start_;
+    for (;;) {
+        const void* lf = std::memchr(buffer_.data() + searched, '\n', end_ - searched);
+        if (lf != nullptr) {
+            const auto at = static_cast<std::size_t>(static_cast<const char*>(lf) - buffer_.data());
+            const std::string_view line(buffer_.data() + start_, at - start_);
+            start_ = at + 1;
+            return line;
+        }
+        searched = end_ - start_;  // offsets move to the front in fill()
+        if (atEnd_ || !fill()) break;
+    }
+    if (!error_.empty() || start_ == end_) return std::nullopt;
+    // The last line without a line end, or a piece of an overlong one.
+    const std::string_view rest(buffer_.data() + start_, end_ - start_);
+    start_ = end_;
+    return rest;
+}
+
+DirNames listDir(const std::string& path) {
+    DirNames result;
+    DIR* dir = ::opendir(path.c_str());
+    if (dir == nullptr) {
+        result.error = failure(path, errno);
+        return result;
+    }
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(dir);
+        if (entry == nullptr) {
+            if (errno != 0) {
+                result.names.clear();
+                result.error = failure(path, errno);
+            }
+            break;
+        }
+        const std::string_view name = entry->d_name;
+        if (name != "." && name != "..") result.names.emplace_back(name);
+    }
+    ::closedir(dir);
     return result;
 }
 
-std::string linkTargetName(const std::filesystem::path& path) {
-    std::error_code ec;
-    const std::filesystem::path target = std::filesystem::read_symlink(path, ec);
-    if (ec) return {};
-    return target.filename().string();
+bool exists(const std::string& path) {
+    struct stat status {};
+    return ::stat(path.c_str(), &status) == 0;
+}
+
+std::string linkTargetName(const std::string& path) {
+    char target[4096];
+    const ssize_t n = ::readlink(path.c_str(), target, sizeof target);
+    if (n <= 0 || static_cast<std::size_t>(n) == sizeof target) return {};
+    std::string_view text(target, static_cast<std::size_t>(n));
+    while (text.size() > 1 && text.back() == '/') text.remove_suffix(1);
+    const std::size_t slash = text.rfind('/');
+    return std::string(slash == std::string_view::npos ? text : text.substr(slash + 1));
 }
 
 std::string_view trimAscii(std::string_view text) {
-    constexpr std::string_view kBlank = " \t\n\v\f\r";
-    const std::size_t first = text.find_first_not_of(kBlank);
-    if (first == std::string_view::npos) return {};
-    const std::size_t last = text.find_last_not_of(kBlank);
-    return text.substr(first, last - first + 1);
+    // A plain loop: run on every line of a large /proc/cpuinfo, it costs a
+    // tenth of a search of the blanks' set per character.
+    const auto blank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    std::size_t first = 0, last = text.size();
+    while (first < last && blank(text[first])) ++first;
+    while (last > first && blank(text[last - 1])) --last;
+    return text.substr(first, last - first);
 }
 
 }  // namespace standin

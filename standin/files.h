@@ -1,10 +1,11 @@
-// Reading the kernel's files: whole small files, directory listings and
-// link targets, each with its error instead of an exception.
+// Reading the kernel's files with plain system calls: whole files, small
+// attribute files, files a line at a time, folder listings and link
+// targets, each with its error instead of an exception. Paths are plain
+// texts, a root folder joined with the path below it.
 #pragma once
 
 #include <charconv>
 #include <cstddef>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,30 +13,94 @@
 
 namespace standin {
 
+// `folder`/`name`, with one slash between them ("/" and "proc" give "/proc").
+std::string joinPath(std::string_view folder, std::string_view name);
+
 struct FileText {
     std::string bytes;
     std::string error;  // empty on success
+    bool whole = true;  // false where the file goes on past the bound
 };
 
-// The whole file, at most `limit` bytes (a longer file is an error). Reads
-// until the end, since files under /proc and /sys report no size.
-FileText readFile(const std::filesystem::path& path, std::size_t limit = 1 << 20);
+// The file's bytes up to `bound`: a longer file gives its first `bound`
+// bytes and `whole` false. Reads until the end, since files under /proc
+// report no size; the size a file does report sizes the buffer.
+FileText readFile(const std::string& path, std::size_t bound = 1 << 20);
 
-// The file's text with white space at both ends removed, or the empty text
+// The text of a small file under /sys (an attribute: a number, a flag, a
+// list of processors), white space at both ends removed; the empty text
 // where it cannot be read.
-std::string readTrimmed(const std::filesystem::path& path);
+std::string readTrimmed(const std::string& path);
+
+// An open folder, for reading many small files below it without walking
+// its whole path for each: thousands of processors' topology files. Move-
+// only owner of its descriptor.
+class Folder {
+public:
+    explicit Folder(const std::string& path);
+    ~Folder();
+    Folder(Folder&& other) noexcept;
+    Folder& operator=(Folder&&) = delete;
+    Folder(const Folder&) = delete;
+    Folder& operator=(const Folder&) = delete;
+
+    bool isOpen() const { return fd_ >= 0; }
+
+    // readTrimmed of the file at `relative` below the folder.
+    std::string readTrimmed(std::string_view relative) const;
+
+private:
+    int fd_ = -1;
+};
+
+// A file read a piece at a time, one line after another, for texts that
+// can be far larger than one answer needs (/proc/cpuinfo of a large
+// machine). Move-only owner of its descriptor.
+class LineReader {
+public:
+    explicit LineReader(const std::string& path);
+    ~LineReader();
+    LineReader(LineReader&& other) noexcept;
+    LineReader& operator=(LineReader&&) = delete;
+    LineReader(const LineReader&) = delete;
+    LineReader& operator=(const LineReader&) = delete;
+
+    // The next line without its line feed, valid until the next call; none
+    // at the end of the file or after a failure. A line longer than
+    // kLongestLine comes in pieces of that length.
+    std::optional<std::string_view> next();
+
+    // Empty while the file reads; else what went wrong (opening included).
+    const std::string& error() const { return error_; }
+
+    static constexpr std::size_t kLongestLine = 1 << 20;
+
+private:
+    bool fill();
+
+    int fd_ = -1;
+    std::string path_;
+    std::string buffer_;
+    std::size_t start_ = 0;  // first byte not handed out yet
+    std::size_t end_ = 0;    // end of the bytes read
+    bool atEnd_ = false;
+    std::string error_;
+};
 
 struct DirNames {
     std::vector<std::string> names;
     std::string error;  // empty on success
 };
 
-// The names in a folder, in no particular order.
-DirNames listDir(const std::filesystem::path& path);
+// The names in a folder but "." and "..", in no particular order.
+DirNames listDir(const std::string& path);
+
+// True where `path` names something, links followed.
+bool exists(const std::string& path);
 
 // The last part of a symbolic link's target ("virtio" for ../../bus/virtio),
 // or the empty text where `path` is no link.
-std::string linkTargetName(const std::filesystem::path& path);
+std::string linkTargetName(const std::string& path);
 
 // `text` without ASCII white space at either end.
 std::string_view trimAscii(std::string_view text);

@@ -20,6 +20,10 @@ constexpr std::size_t kSpeed = 0x15;          // word, 2.3
 constexpr std::size_t kExtendedSize = 0x1C;   // dword, 2.7
 constexpr std::size_t kExtendedSpeed = 0x54;  // dword, 3.3
 
+// dmidecode lists nothing of a memory device record shorter than SMBIOS
+// 2.1's: such a record is no module.
+constexpr std::size_t kShortestMemoryDevice = 0x15;
+
 constexpr std::uint8_t kMemoryDevice = 17;
 constexpr std::uint8_t kEndOfTable = 127;
 
@@ -64,6 +68,7 @@ std::optional<std::uint32_t> speedOf(const Record& record) {
 // The module a memory device record describes; none for an empty slot or
 // a record too short to say.
 std::optional<MemoryModule> moduleOf(const Record& record) {
+    if (record.bytes.size() < kShortestMemoryDevice) return std::nullopt;
     const auto size = record.get(kSize, 2);
     if (!size || *size == 0) return std::nullopt;
     MemoryModule module;
@@ -161,12 +166,17 @@ std::vector<MemoryModule> modulesFromUdev(std::string_view database) {
     return modules;
 }
 
-std::vector<MemoryModule> readModules(const std::filesystem::path& root) {
-    const FileText table = readFile(root / "sys/firmware/dmi/tables/DMI", 16 << 20);
+std::vector<MemoryModule> readModules(const std::string& root) {
+    // A table cut at the bound ends in a structure that does not fit, where
+    // the walk stops.
+    const FileText table = readFile(joinPath(root, "sys/firmware/dmi/tables/DMI"), kDmiTableBound);
     if (table.error.empty() && !table.bytes.empty()) return modulesFromSmbios(table.bytes);
-    const FileText database = readFile(root / "run/udev/data/+dmi:id");
-    if (database.error.empty()) return modulesFromUdev(database.bytes);
-    return {};
+    FileText database = readFile(joinPath(root, "run/udev/data/+dmi:id"), kUdevDatabaseBound);
+    if (!database.error.empty()) return {};
+    // A line cut at the bound would give a wrong figure ("SIZE=1717" of
+    // 17179869184): only whole lines count.
+    if (!database.whole) database.bytes.resize(database.bytes.rfind('\n') + 1);
+    return modulesFromUdev(database.bytes);
 }
 
 }  // namespace standin

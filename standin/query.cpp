@@ -27,7 +27,8 @@ std::optional<Query> queryOf(std::string_view command) {
     return std::nullopt;
 }
 
-Answer answer(Query query, const std::filesystem::path& root) {
+Answer answer(Query query, const std::string& root) {
+    unsigned figures = kCounts;
     switch (query) {
         case Query::Memory: return {memoryAnswer(readModules(root)), {}};
         case Query::Disks: {
@@ -35,9 +36,11 @@ Answer answer(Query query, const std::filesystem::path& root) {
             if (!disks.error.empty()) return {{}, disks.error};
             return {diskAnswer(disks.disks), {}};
         }
+        case Query::CpuName: figures = kNames; break;
+        case Query::CpuCores: figures = kCores; break;
         default: break;
     }
-    const Processors processors = readProcessors(root);
+    const Processors processors = readProcessors(root, figures);
     if (!processors.error.empty()) return {{}, processors.error};
     switch (query) {
         case Query::CpuName: return {processorNameAnswer(processors.packages), {}};

@@ -2,7 +2,6 @@
 // the machine under a root folder ("/" for this machine).
 #pragma once
 
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,9 +19,11 @@ struct Answer {
     std::string error;  // empty on success; the text is then the answer
 };
 
-// Reads only what the query needs. Memory modules that cannot be read are
-// no error: the answer then lists none, as WMI does where the firmware
+// Reads only what the query needs: the package count and the threads need
+// no names and no cores, and only the names need /proc/cpuinfo where the
+// topology files are there. Memory modules that cannot be read are no
+// error: the answer then lists none, as WMI does where the firmware
 // describes none.
-Answer answer(Query query, const std::filesystem::path& root);
+Answer answer(Query query, const std::string& root);
 
 }  // namespace standin

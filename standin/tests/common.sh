@@ -28,6 +28,10 @@ run_report() {
     _fifo=$tmp/stdin.fifo
     rm -f "$_fifo"
     mkfifo "$_fifo" || return 1
+    # The program opens OUT only once the FIFO lets it start: made (and
+    # emptied of an earlier run's lines) first, the wait below can never
+    # count lines that are not this run's, nor fail on a file not there yet.
+    : >"$_out" && : >"$_out.err" || return 1
     "$@" <"$_fifo" >"$_out" 2>"$_out.err" &
     _pid=$!
     exec 9>"$_fifo"

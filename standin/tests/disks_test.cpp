@@ -59,11 +59,28 @@ TEST(ReadDisks, MissingSysBlockIsAnError) {
     EXPECT_NE(read.error, "");
 }
 
-TEST(NaturalLess, NumbersCompareAsNumbers) {
-    std::vector<std::string> names = {"sdaa", "nvme10n1", "sdb", "nvme2n1", "sda", "nvme2n10", "sdz", "nvme2n2"};
-    std::sort(names.begin(), names.end(), naturalLess);
-    EXPECT_EQ(names, (std::vector<std::string>{"nvme2n1", "nvme2n2", "nvme2n10", "nvme10n1", "sda",
-                                               "sdaa", "sdb", "sdz"}));
+TEST(KernelNameLess, TheKernelsOrderOfNames) {
+    // Each name before the next: letters shorter first (sdz, then sdaa),
+    // numbers by value, each kind of disk together.
+    const std::vector<std::string> ordered = {"mmcblk0", "mmcblk1", "nvme2n1", "nvme2n2", "nvme2n10", "nvme10n1",
+                                              "sda",     "sdb",     "sdz",     "sdaa",    "sdab",     "sdaz",
+                                              "sdba",    "sdzz",    "sdaaa",   "vda",     "vdb",      "xvda"};
+    for (std::size_t i = 0; i < ordered.size(); ++i)
+        for (std::size_t j = 0; j < ordered.size(); ++j)
+            EXPECT_EQ(kernelNameLess(ordered[i], ordered[j]), i < j) << ordered[i] << " " << ordered[j];
+    // Leading zeros: the same number, yet one order.
+    EXPECT_NE(kernelNameLess("nvme01n1", "nvme1n1"), kernelNameLess("nvme1n1", "nvme01n1"));
+}
+
+TEST(ReadDisks, ListsTheDisksInTheKernelsOrder) {
+    const testing::ScratchRoot root;
+    for (const char* name : {"sdaa", "sdb", "sda", "sdz", "nvme10n1", "nvme2n1"}) {
+        root.write(std::string("sys/block/") + name + "/size", "1000\n");
+        root.write(std::string("sys/block/") + name + "/device/model", "M\n");
+    }
+    std::vector<std::string> names;
+    for (const Disk& disk : readDisks(root.path()).disks) names.push_back(disk.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"nvme2n1", "nvme10n1", "sda", "sdb", "sdz", "sdaa"}));
 }
 
 }  // namespace

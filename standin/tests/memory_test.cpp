@@ -82,7 +82,11 @@ INSTANTIATE_TEST_SUITE_P(
                    {kLength28, 0x7FFF, 0x1A, 2400, 0},
                    {{std::nullopt, 2400, 26}}},
         RecordCase{"size 0: an empty slot", {kLength33, 0, 0x1A, 2400}, {}},
-        RecordCase{"record too short for the size: skipped", {0x0D, 0x2000, 0x1A, 2400}, {}}),
+        RecordCase{"record too short for the size: skipped", {0x0D, 0x2000, 0x1A, 2400}, {}},
+        // dmidecode lists nothing of a record shorter than SMBIOS 2.1's,
+        // though this one holds a size of 1 GiB.
+        RecordCase{"0x0E bytes: shorter than SMBIOS 2.1's, skipped", {0x0E, 0x0400, 0x1A, 2400}, {}},
+        RecordCase{"0x14 bytes: shorter than SMBIOS 2.1's, skipped", {0x14, 0x0400, 0x1A, 2400}, {}}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
 
 INSTANTIATE_TEST_SUITE_P(
@@ -101,9 +105,9 @@ INSTANTIATE_TEST_SUITE_P(
         RecordCase{"record too short for the speed",
                    {kLength21, 0x4000, 0x1A, 3200},
                    {{16 * kGiB, std::nullopt, 26}}},
-        RecordCase{"record too short for the type: 0",
-                   {0x12, 0x4000, 0x1A, 3200},
-                   {{16 * kGiB, std::nullopt, 0}}}),
+        RecordCase{"record one byte short of the speed",
+                   {0x16, 0x4000, 0x1A, 3200},
+                   {{16 * kGiB, std::nullopt, 26}}}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
 
 TEST(WmiMemoryType, MapsTheTypesWmiKnowsAndNoOthers) {
@@ -176,6 +180,55 @@ TEST(ModulesFromUdev, PresentModuleOfUnknownSizeAndStrayLines) {
                               "S:disk/by-id\n"
                               "E:MEMORY_DEVICE_2_SIZE=0\n"),
               (std::vector<MemoryModule>{{std::nullopt, 2400, 26}}));
+}
+
+// A structure of another type (system information) whose strings take
+// `bytes` bytes.
+std::string structureWithStrings(std::size_t bytes) {
+    std::string record(0x1B, '\0');
+    record[0] = 1;
+    record[1] = 0x1B;
+    return record + std::string(bytes - 2, 'x') + std::string(2, '\0');
+}
+
+TEST(ReadModules, LargeFilesGiveTheirModules) {
+    const std::string a = memoryDevice({kLength33, 0x4000, 0x1A, 3200});
+    const std::string b = memoryDevice({kLength33, 0x2000, 0x18, 1600});
+    const MemoryModule moduleA{16 * kGiB, 3200, 26}, moduleB{8 * kGiB, 1600, 24};
+
+    // A table of over 16 MiB: read whole.
+    const testing::ScratchRoot large;
+    large.write("sys/firmware/dmi/tables/DMI", a + structureWithStrings(17 << 20) + b + kEnd);
+    EXPECT_EQ(readModules(large.path()), (std::vector<MemoryModule>{moduleA, moduleB}));
+
+    // Past the bound: the modules before it, not none.
+    const testing::ScratchRoot huge;
+    huge.write("sys/firmware/dmi/tables/DMI", a + structureWithStrings(kDmiTableBound) + b + kEnd);
+    EXPECT_EQ(readModules(huge.path()), std::vector<MemoryModule>{moduleA});
+
+    // A udev database of over 1 MiB (padding lines that are no module's).
+    const std::string padding = "S:" + std::string(1000, 'p') + "\n";
+    std::string database = "E:MEMORY_DEVICE_0_SIZE=17179869184\n";
+    while (database.size() < (3 << 19)) database += padding;
+    database += "E:MEMORY_DEVICE_1_SIZE=8589934592\nE:MEMORY_DEVICE_1_TYPE=DDR3\n";
+    const testing::ScratchRoot udev;
+    udev.write("run/udev/data/+dmi:id", database);
+    EXPECT_EQ(readModules(udev.path()),
+              (std::vector<MemoryModule>{{16 * kGiB, std::nullopt, 0}, {8 * kGiB, std::nullopt, 24}}));
+
+    // Past the bound: the line that the bound cuts ("SIZE=1717...") is
+    // not read as a smaller module.
+    const std::string first = "E:MEMORY_DEVICE_0_SIZE=8589934592\n";
+    const std::string cut = "E:MEMORY_DEVICE_1_SIZE=1717";
+    std::string bounded = first;
+    while (bounded.size() + padding.size() + cut.size() <= kUdevDatabaseBound) bounded += padding;
+    bounded += "S:" + std::string(kUdevDatabaseBound - bounded.size() - cut.size() - 3, 'p') + "\n";
+    bounded += cut;
+    ASSERT_EQ(bounded.size(), kUdevDatabaseBound);
+    bounded += "9869184\n";
+    const testing::ScratchRoot beyond;
+    beyond.write("run/udev/data/+dmi:id", bounded);
+    EXPECT_EQ(readModules(beyond.path()), (std::vector<MemoryModule>{{8 * kGiB, std::nullopt, 0}}));
 }
 
 TEST(ReadModules, FirmwareTableFirstThenUdevThenNone) {

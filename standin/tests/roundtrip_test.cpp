@@ -94,9 +94,17 @@ TEST(RoundTrip, FixtureMachinesThroughTheTool) {
         info.cpuLogicalProcessors = hw::cpuValue(answerText(Query::CpuLogicalProcessors, root));
         return hw::cpuLine(info);
     };
-    EXPECT_EQ(cpuLineOf(testing::fixture("two-socket")),
-              "CPU:2 * Intel(R) Xeon(R) CPU E5-2637 v4 @ 3.50GHz 4核 8线程\n");
-    EXPECT_EQ(cpuLineOf(testing::fixture("arm64")), "CPU:1 * Cortex-A72 4核 4线程\n");
+    for (const auto& [fixture, line] : std::vector<std::pair<const char*, const char*>>{
+             {"two-socket", "CPU:2 * Intel(R) Xeon(R) CPU E5-2637 v4 @ 3.50GHz 4核 8线程\n"},
+             {"arm64", "CPU:1 * Cortex-A72 4核 4线程\n"},
+             {"arm64-hybrid", "CPU:1 * Cortex-A55 / Cortex-A76 8核 8线程\n"},
+             {"x86-hybrid", "CPU:1 * 12th Gen Intel(R) Core(TM) i7-12700 12核 20线程\n"},
+             {"smt-off", "CPU:1 * AMD Ryzen 7 5800X 8-Core Processor 8核 8线程\n"},
+             {"power9", "CPU:1 * POWER9 (architected), altivec supported 2核 8线程\n"},
+             {"s390x", "CPU:1 * IBM/S390 8561 2核 4线程\n"},
+             {"riscv", "CPU:1 * sifive,u74-mc 4核 4线程\n"},
+         })
+        EXPECT_EQ(cpuLineOf(testing::fixture(fixture)), line) << fixture;
 
     EXPECT_EQ(toolDiskLine(answerText(Query::Disks, testing::fixture("disks"))),
               "Disk:931GB SSD,1863GB HDD,32GB Unspecified,256GB Unspecified\n");

@@ -36,6 +36,13 @@ public:
         std::ofstream(file, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     }
 
+    // Copies `relative` from the tree `from` to the same place under the
+    // root.
+    void copy(const std::filesystem::path& from, const std::filesystem::path& relative) const {
+        std::filesystem::create_directories((path_ / relative).parent_path());
+        std::filesystem::copy_file(from / relative, path_ / relative);
+    }
+
 private:
     std::filesystem::path path_;
 };

@@ -14,7 +14,6 @@ for checker in lscpu lsblk; do
     fi
 done
 
-
 PATH="$standin:$PATH" run_report "$tmp/out" "$tool"
 echo "hwglance printed:"
 cat "$tmp/out"
@@ -35,12 +34,29 @@ expected="CPU:$sockets * $name ${cores}核 ${threads}线程"
 actual=$(report_line "$tmp/out" "CPU:")
 [ "$actual" = "$expected" ] || fail "CPU line is \"$actual\", lscpu says \"$expected\""
 
-# Disk: each physical disk in kernel-name order, its size in whole GiB and
-# its media type as the kernel can know it.
-expected_disks=0
+# Disk: each physical disk in the kernel's order of names (runs of digits
+# as numbers; runs of letters by their first letter, then the shorter
+# first: sdz before sdaa), its size in whole GiB and its media type,
+# decided as the stand-in decides it (standin/disks.h) from what lsblk
+# says of the device.
 lsblk -d -b -n -P -o NAME,SIZE,TYPE,ROTA,TRAN,SUBSYSTEMS,VENDOR,MODEL >"$tmp/lsblk"
 actual=$(report_line "$tmp/out" "Disk:" | sed 's/^Disk://')
-sed -n 's/^NAME="\([^"]*\)".*/\1/p' "$tmp/lsblk" | sort -V >"$tmp/names"
+sed -n 's/^NAME="\([^"]*\)".*/\1/p' "$tmp/lsblk" | awk '{
+    key = ""; rest = $0
+    while (rest != "") {
+        if (match(rest, /^[0-9]+/)) {
+            run = substr(rest, 1, RLENGTH); rest = substr(rest, RLENGTH + 1)
+            sub(/^0+/, "", run); if (run == "") run = "0"
+            key = key "0" sprintf("%03d", length(run)) run
+        } else {
+            match(rest, /^[^0-9]+/)
+            run = substr(rest, 1, RLENGTH); rest = substr(rest, RLENGTH + 1)
+            key = key "1" substr(run, 1, 1) sprintf("%03d", length(run)) run
+        }
+    }
+    print key, $0
+}' | sort | cut -d" " -f2 >"$tmp/names"
+trim() { printf '%s' "$1" | sed 's/^[[:space:]]*//; s/[[:space:]]*$//'; }
 index=0
 while read -r disk; do
     line=$(grep "^NAME=\"$disk\"" "$tmp/lsblk")
@@ -50,17 +66,24 @@ while read -r disk; do
     [ "$TYPE" = disk ] && [ "$SIZE" -gt 0 ] || continue
     index=$((index + 1))
     gib=$((SIZE / 1073741824))
-    case $TRAN:$SUBSYSTEMS in
-        nvme:*) media=SSD ;;
-        *virtio* | *xen*) media=Unspecified ;;
-        *) if [ "$ROTA" = 0 ]; then media=SSD; else media=HDD; fi ;;
-    esac
+    # The device's own bus is the one after "block" in lsblk's chain
+    # (block:virtio:pci, block:scsi:pci).
+    bus=$(printf '%s' "$SUBSYSTEMS" | cut -d: -f2)
+    vendor=$(trim "$VENDOR")
+    model=$(trim "$MODEL")
+    if [ "$TRAN" = nvme ]; then
+        media=SSD
+    elif [ "$bus" = virtio ] || [ "$bus" = xen ]; then
+        media=Unspecified
+    else
+        # Hypervisors' emulated SCSI and ATA disks, by vendor or model.
+        case $vendor in QEMU | VMware | VMware, | Msft | VBOX | Xen) media=Unspecified ;; *) media= ;; esac
+        case $model in "QEMU "* | "VBOX "* | "VMware "* | "Virtual Disk"* | "Virtual disk"*) media=Unspecified ;; esac
+        if [ -z "$media" ]; then
+            case $ROTA in 0) media=SSD ;; 1) media=HDD ;; *) media=Unspecified ;; esac
+        fi
+    fi
     entry=$(printf '%s' "$actual" | cut -d, -f"$index")
-    # Hypervisors' emulated SCSI and ATA disks claim to rotate by default.
-    case "$VENDOR $MODEL" in
-        *QEMU* | *VBOX* | *VMware* | *Msft* | *"Virtual disk"* | *"Virtual Disk"*)
-            [ "$entry" = "${gib}GB Unspecified" ] && media=Unspecified ;;
-    esac
     [ "$entry" = "${gib}GB $media" ] || fail "disk $NAME: hwglance shows \"$entry\", lsblk says \"${gib}GB $media\""
 done <"$tmp/names"
 entries=$(printf '%s' "$actual" | awk -F, '{ print NF }')
