@@ -77,6 +77,12 @@ TEST_F(Runner, FailuresGiveAnEmptyTextAndAnError) {
     EXPECT_EQ(killed.text, "");
     EXPECT_NE(killed.error, "");
 
+    // Executable, but no program that exec can start.
+    std::ofstream(root_ / "bin" / "powershell", std::ios::trunc) << "\x7f" "ELF broken";
+    ps::CommandOutput cannotStart = run();
+    EXPECT_EQ(cannotStart.text, "");
+    EXPECT_NE(cannotStart.error, "");
+
     fs::remove(root_ / "bin" / "powershell");
     ps::CommandOutput missing = run();
     EXPECT_EQ(missing.text, "");
@@ -152,16 +158,13 @@ TEST_F(Runner, ChildStartsWithEmptyInputDefaultSignalsAndNoOtherPipes) {
 grep -E '^Sig(Ign|Blk)' /proc/self/status
 exec ls -l /proc/self/fd/)");
     std::signal(SIGPIPE, SIG_IGN);
-    // The C library itself leaves its two internal signals (32 and 33)
-    // ignored in a spawned child; no program relies on their default.
-    constexpr std::uint64_t kLibraryInternal = 0x180000000ULL;
     std::vector<std::thread> threads;
     for (int t = 0; t < 3; ++t) {
         threads.emplace_back([&] {
             for (int i = 0; i < 15; ++i) {
                 ps::CommandOutput out = run();
                 EXPECT_EQ(out.error, "");
-                EXPECT_EQ(signalMask(out.text, "SigIgn") & ~kLibraryInternal, 0u) << out.text;
+                EXPECT_EQ(signalMask(out.text, "SigIgn"), 0u) << out.text;
                 EXPECT_EQ(signalMask(out.text, "SigBlk"), 0u) << out.text;
                 // A pipe beside its own two can only be one this test
                 // process itself was given without close-on-exec.
