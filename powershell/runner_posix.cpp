@@ -9,6 +9,7 @@
 #include <utility>
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -255,6 +256,13 @@ void prepare() {
     byDefault.sa_handler = SIG_DFL;
     ::sigaction(SIGCHLD, &byDefault, nullptr);
     dispositions();
+    // One heap for every thread: a few small answers need no heap of their
+    // own per worker, and each one set up costs time. Blocks of collected
+    // output from this size up are mapped on their own, so freeing one gives
+    // its memory back at once (the C library would otherwise raise this
+    // bound after the first such block is freed).
+    ::mallopt(M_ARENA_MAX, 1);
+    ::mallopt(M_MMAP_THRESHOLD, 512 * 1024);
 }
 
 // Not needed here: the end of the process (_Exit) frees nothing and runs no
