@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "powershell/runner.h"
@@ -129,6 +130,36 @@ TEST_F(Runner, DrainsLargeOutputAndAFloodOnStandardErrorTogether) {
     ASSERT_EQ(out.text.size(), 8000000u);
     EXPECT_EQ(out.text.substr(0, 17), "0123456789abcdef\n");
     EXPECT_EQ(out.text.find_first_not_of("0123456789abcdef\n"), std::string::npos);
+}
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;  // their shadow memory needs the whole address space
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// This process's address space now, from /proc/self/statm.
+rlim_t addressSpace() {
+    std::ifstream statm("/proc/self/statm");
+    unsigned long long pages = 0;
+    statm >> pages;
+    return static_cast<rlim_t>(pages * static_cast<unsigned long long>(::sysconf(_SC_PAGESIZE)));
+}
+
+TEST_F(Runner, AnAnswerBeyondTheMemoryLeftFailsAndStopsTheChild) {
+    if (kSanitized) GTEST_SKIP() << "a sanitizer build cannot run in a limited address space";
+    // A runaway answer from a child that goes on when nobody reads it: the
+    // call must come back all the same.
+    script("trap '' PIPE; while :; do head -c 1048576 /dev/zero; done 2>/dev/null");
+    rlimit saved{};
+    ::getrlimit(RLIMIT_AS, &saved);
+    rlimit tight = saved;
+    tight.rlim_cur = addressSpace() + (128u << 20);
+    ::setrlimit(RLIMIT_AS, &tight);
+    ps::CommandOutput out = run();
+    ::setrlimit(RLIMIT_AS, &saved);
+    EXPECT_EQ(out.text, "");
+    EXPECT_NE(out.error, "");
 }
 
 // The mask of a "SigIgn:" or "SigBlk:" line of /proc/<pid>/status.
