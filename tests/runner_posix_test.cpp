@@ -185,9 +185,7 @@ TEST_F(Runner, ChildStartsWithEmptyInputDefaultSignalsAndNoOtherPipes) {
     // The tool ignores SIGPIPE; the child must not inherit that, nor a
     // blocked signal, nor any pipe of another child started at the same
     // time from another thread.
-    script(R"(cat
-grep -E '^Sig(Ign|Blk)' /proc/self/status
-exec ls -l /proc/self/fd/)");
+    fs::create_symlink(HWGLANCE_CHILD, root_ / "bin" / "powershell");
     std::signal(SIGPIPE, SIG_IGN);
     std::vector<std::thread> threads;
     for (int t = 0; t < 3; ++t) {
