@@ -93,7 +93,7 @@ struct Pipe {
 // The signals whose disposition is not the default, as the process has
 // them once ready: a child must start with these back at the default (the
 // tool itself ignores SIGPIPE, and a parent may have left others ignored).
-// Read once, before any child starts.
+// Read once: by prepare(), or by the first start where nothing called it.
 struct Dispositions {
     int changed[NSIG];
     int count = 0;
