@@ -2,7 +2,6 @@
 // as Windows PowerShell reports them.
 
 #include <string>
-#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -19,12 +18,13 @@ constexpr std::string_view kBanner =
     "查看硬件(CPU、内存、硬盘)小工具     -- made in Varnello(2022年3月26日)\n";
 
 // Starts a detached worker and hands it its start token; the send returns
-// once the worker has taken it. A worker that cannot be started gets none.
+// once the worker has taken it. A worker that cannot be started (no thread
+// or no memory left) gets none.
 template <typename Work>
 void startWorker(hw::Channel& ch, Work work) {
     try {
         std::thread(std::move(work)).detach();
-    } catch (const std::system_error&) {
+    } catch (...) {
         return;
     }
     ch.send(1);
@@ -33,8 +33,8 @@ void startWorker(hw::Channel& ch, Work work) {
 }  // namespace
 
 int main() {
-    ps::prepare();
     console::prepare();
+    ps::prepare();  // after the console has set the dispositions the tool keeps
 
     hw::Channel ch;
     std::string Memory;

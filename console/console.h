@@ -10,15 +10,21 @@ namespace console {
 // once, before any other thread starts.
 void prepare();
 
-// Writes `line` (which ends in "\n") to standard output in one locked write,
-// so that lines of different threads never interleave. Errors are ignored.
+// Writes `line` (which ends in "\n") to standard output whole, under one
+// lock, so that lines of different threads never interleave; a standard
+// output its parent made non-blocking is waited for. Errors (a closed or
+// broken output) drop the line quietly.
 void writeLine(std::string_view line);
 
 // Reads standard input up to the end of one wait, as the rules in
-// input_rules.h say, one byte at a time, leaving the rest unread.
+// input_rules.h say, one byte at a time, leaving the rest unread. A
+// standard input made non-blocking is waited for: only its real end or a
+// real error ends the wait early.
 void waitForEnter();
 
-// Ends the process at once with status 0, whatever other threads do.
+// Ends the process with status 0, whatever other threads do. A line being
+// written is finished first (for a second at most, should its reader have
+// stopped reading), and no other line starts.
 [[noreturn]] void endProcess();
 
 }  // namespace console

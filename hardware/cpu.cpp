@@ -1,6 +1,6 @@
 #include "hardware/cpu.h"
 
-#include "console/console.h"
+#include "hardware/worker.h"
 #include "powershell/runner.h"
 
 namespace hw {
@@ -22,9 +22,11 @@ CpuInfo getHardwareCPUForPS() {
     return info;
 }
 
-void cpuWorker(Channel& ch) {
-    ch.receive();
-    console::writeLine(cpuLine(getHardwareCPUForPS()));
+void cpuWorker(Channel& ch) noexcept {
+    printLine("CPU:\n", [&ch] {
+        ch.receive();
+        return cpuLine(getHardwareCPUForPS());
+    });
 }
 
 }  // namespace hw

@@ -10,6 +10,6 @@ namespace hw {
 CpuInfo getHardwareCPUForPS();
 
 // Takes its start token from `ch`, then prints the "CPU:" line.
-void cpuWorker(Channel& ch);
+void cpuWorker(Channel& ch) noexcept;
 
 }  // namespace hw

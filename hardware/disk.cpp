@@ -1,6 +1,6 @@
 #include "hardware/disk.h"
 
-#include "console/console.h"
+#include "hardware/worker.h"
 #include "powershell/runner.h"
 
 namespace hw {
@@ -10,10 +10,12 @@ DiskReport getHardwareHardDiskForPS() {
     return scanDisks(diskUN);
 }
 
-void diskWorker(Channel& ch, std::string& Disk) {
-    ch.receive();
-    Disk += diskEntries(getHardwareHardDiskForPS());
-    console::writeLine(reportLine("Disk:", Disk));
+void diskWorker(Channel& ch, std::string& Disk) noexcept {
+    printLine("Disk:\n", [&] {
+        ch.receive();
+        Disk += diskEntries(getHardwareHardDiskForPS());
+        return reportLine("Disk:", Disk);
+    });
 }
 
 }  // namespace hw

@@ -12,6 +12,6 @@ DiskReport getHardwareHardDiskForPS();
 
 // Takes its start token from `ch`, then prints the "Disk:" line, laid out
 // in `Disk`, which it alone uses.
-void diskWorker(Channel& ch, std::string& Disk);
+void diskWorker(Channel& ch, std::string& Disk) noexcept;
 
 }  // namespace hw

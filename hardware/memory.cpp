@@ -1,6 +1,6 @@
 #include "hardware/memory.h"
 
-#include "console/console.h"
+#include "hardware/worker.h"
 #include "powershell/runner.h"
 
 namespace hw {
@@ -10,10 +10,12 @@ MemoryReport getHardwareMemoryForPS() {
     return scanMemory(menUN);
 }
 
-void memoryWorker(Channel& ch, std::string& Memory) {
-    ch.receive();
-    Memory += memoryEntries(getHardwareMemoryForPS());
-    console::writeLine(reportLine("Memory:", Memory));
+void memoryWorker(Channel& ch, std::string& Memory) noexcept {
+    printLine("Memory:\n", [&] {
+        ch.receive();
+        Memory += memoryEntries(getHardwareMemoryForPS());
+        return reportLine("Memory:", Memory);
+    });
 }
 
 }  // namespace hw

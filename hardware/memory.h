@@ -12,6 +12,6 @@ MemoryReport getHardwareMemoryForPS();
 
 // Takes its start token from `ch`, then prints the "Memory:" line, laid out
 // in `Memory`, which it alone uses.
-void memoryWorker(Channel& ch, std::string& Memory);
+void memoryWorker(Channel& ch, std::string& Memory) noexcept;
 
 }  // namespace hw

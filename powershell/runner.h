@@ -19,7 +19,9 @@ struct CommandOutput {
 CommandOutput PSCommandOutputNoSplit(std::string_view cmd);
 
 // Readies the process for starting children, whatever state its parent
-// left it in. Call once, before any other thread starts.
+// left it in. Call once, before any other thread starts and after the
+// process has set the signal dispositions it keeps: each child starts with
+// every signal at its default.
 void prepare();
 
 // For the end of the process: waits for the child starts under way, and

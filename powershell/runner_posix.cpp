@@ -1,18 +1,21 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <new>
 #include <optional>
+#include <span>
 #include <string>
 #include <system_error>
 #include <utility>
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <poll.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "powershell/output.h"
 #include "powershell/runner.h"
 
 extern char** environ;
@@ -20,6 +23,9 @@ extern char** environ;
 namespace ps {
 
 namespace {
+
+// Short enough to need no memory of its own.
+constexpr const char* kOutOfMemory = "out of memory";
 
 std::string systemError(std::string_view what, int code) {
     return std::string(what) + ": " + std::system_category().message(code);
@@ -84,35 +90,78 @@ struct Pipe {
     }
 };
 
-// Starts the child with /dev/null as standard input, the pipes' write ends
-// as standard output and standard error, and the default signal
-// dispositions and an empty signal mask.
-int spawn(pid_t& pid, const std::string& file, char* const argv[], int out, int err) {
-    posix_spawn_file_actions_t actions;
-    posix_spawnattr_t attr;
-    if (int rc = posix_spawn_file_actions_init(&actions)) return rc;
-    if (int rc = posix_spawnattr_init(&attr)) {
-        posix_spawn_file_actions_destroy(&actions);
-        return rc;
-    }
-    sigset_t all, none;
+// The signals whose disposition is not the default, as the process has
+// them once ready: a child must start with these back at the default (the
+// tool itself ignores SIGPIPE, and a parent may have left others ignored).
+// Read once: by prepare(), or by the first start where nothing called it.
+struct Dispositions {
+    int changed[NSIG];
+    int count = 0;
+};
+
+const Dispositions& dispositions() {
+    static const Dispositions read = [] {
+        Dispositions d{};
+        for (int sig = 1; sig < NSIG; ++sig) {
+            struct sigaction current {};
+            // The C library refuses its own internal signals: a child gets
+            // them at their default from exec.
+            if (::sigaction(sig, nullptr, &current) == 0 && current.sa_handler != SIG_DFL) d.changed[d.count++] = sig;
+        }
+        return d;
+    }();
+    return read;
+}
+
+// Starts the child with /dev/null (`null`) as standard input, the pipes'
+// write ends as standard output and standard error, the default signal
+// dispositions and an empty signal mask. The child of vfork runs in this
+// thread's memory until it has called exec: it makes only async-signal-safe
+// calls and changes nothing but `execError`. Every signal stays blocked
+// until its disposition is the default, so no handler of the tool's ever
+// runs in the child. 0, or the errno of the failed start.
+int spawn(pid_t& pid, const char* file, char* const argv[], int null, int out, int err) {
+    const Dispositions& signals = dispositions();
+    sigset_t all, saved;
     sigfillset(&all);
-    sigemptyset(&none);
-    int rc = posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    if (rc == 0) rc = posix_spawn_file_actions_adddup2(&actions, out, STDOUT_FILENO);
-    if (rc == 0) rc = posix_spawn_file_actions_adddup2(&actions, err, STDERR_FILENO);
-    if (rc == 0) rc = posix_spawnattr_setsigdefault(&attr, &all);
-    if (rc == 0) rc = posix_spawnattr_setsigmask(&attr, &none);
-    if (rc == 0) rc = posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-    if (rc == 0) rc = posix_spawn(&pid, file.c_str(), &actions, &attr, argv, environ);
-    posix_spawnattr_destroy(&attr);
-    posix_spawn_file_actions_destroy(&actions);
-    return rc;
+    ::pthread_sigmask(SIG_SETMASK, &all, &saved);
+    volatile int execError = 0;
+    pid = ::vfork();
+    if (pid == 0) {
+        struct sigaction byDefault {};
+        byDefault.sa_handler = SIG_DFL;
+        for (int i = 0; i < signals.count; ++i) ::sigaction(signals.changed[i], &byDefault, nullptr);
+        sigset_t none;
+        sigemptyset(&none);
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
+        const int targets[3] = {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}, sources[3] = {null, out, err};
+        for (int i = 0; i < 3; ++i) {
+            // dup2 onto itself keeps close-on-exec: clear it instead.
+            const int rc = sources[i] == targets[i] ? ::fcntl(targets[i], F_SETFD, 0) : ::dup2(sources[i], targets[i]);
+            if (rc < 0) {
+                execError = errno;
+                ::_exit(127);
+            }
+        }
+        ::execve(file, argv, environ);
+        execError = errno;
+        ::_exit(127);
+    }
+    const int forkError = errno;
+    ::pthread_sigmask(SIG_SETMASK, &saved, nullptr);
+    if (pid < 0) return forkError;
+    if (execError != 0) {
+        while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+        }
+        return execError;
+    }
+    return 0;
 }
 
 // Reads standard output into `text` and drops standard error, both at once,
-// until both are at their end. Returns 0 or the errno of a failed read.
-int drain(Fd& out, Fd& err, std::string& text) {
+// until both are at their end. Returns 0, the errno of a failed read, or
+// ENOMEM when no memory was left to collect the output.
+int drain(Fd& out, Fd& err, OutputCollector& text) noexcept {
     char scratch[16384];
     while (out.fd >= 0 || err.fd >= 0) {
         pollfd fds[2] = {{out.fd, POLLIN, 0}, {err.fd, POLLIN, 0}};
@@ -126,10 +175,10 @@ int drain(Fd& out, Fd& err, std::string& text) {
             Fd& end = i == 0 ? out : err;
             ssize_t n;
             if (i == 0) {
-                const std::size_t used = text.size();
-                text.resize(used + sizeof scratch);
-                n = ::read(end.fd, text.data() + used, sizeof scratch);
-                text.resize(used + (n > 0 ? static_cast<std::size_t>(n) : 0));
+                const std::span<char> room = text.room();
+                if (room.empty()) return ENOMEM;
+                n = ::read(end.fd, room.data(), room.size());
+                if (n > 0) text.commit(static_cast<std::size_t>(n));
             } else {
                 n = ::read(end.fd, scratch, sizeof scratch);
             }
@@ -141,9 +190,9 @@ int drain(Fd& out, Fd& err, std::string& text) {
     return 0;
 }
 
-}  // namespace
-
-CommandOutput PSCommandOutputNoSplit(std::string_view cmd) {
+// Everything here that can fail without memory does so before the child
+// starts or after it has been waited for, so no child is left unwaited.
+CommandOutput run(std::string_view cmd) {
     constexpr std::string_view program = "powershell";
     const std::optional<std::string> file = findInPath(program);
     if (!file) return {{}, std::string(program) + ": not found in PATH"};
@@ -151,35 +200,75 @@ CommandOutput PSCommandOutputNoSplit(std::string_view cmd) {
     Pipe out, err;
     if (int code = out.open(); code != 0) return {{}, systemError("pipe", code)};
     if (int code = err.open(); code != 0) return {{}, systemError("pipe", code)};
+    Fd null(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+    if (null.fd < 0) return {{}, systemError("/dev/null", errno)};
 
     std::string arg0(program), arg1("-command"), arg2(cmd);
     char* argv[] = {arg0.data(), arg1.data(), arg2.data(), nullptr};
     pid_t pid = -1;
-    if (int rc = spawn(pid, *file, argv, out.write.fd, err.write.fd))
+    if (int rc = spawn(pid, file->c_str(), argv, null.fd, out.write.fd, err.write.fd))
         return {{}, systemError(*file, rc)};
+    null.reset();
     out.write.reset();
     err.write.reset();
 
-    CommandOutput result;
-    const int readError = drain(out.read, err.read, result.text);
+    OutputCollector collected;
+    const int readError = drain(out.read, err.read, collected);
     out.read.reset();
     err.read.reset();
+    // Its output is lost: the child would only go on writing to nobody.
+    if (readError != 0) ::kill(pid, SIGKILL);
 
     int status = 0;
+    int waitError = 0;
     while (::waitpid(pid, &status, 0) < 0) {
-        const int code = errno;
-        if (code != EINTR) return {{}, systemError("waitpid", code)};
+        if (errno != EINTR) {
+            waitError = errno;
+            break;
+        }
     }
+    if (waitError != 0) return {{}, systemError("waitpid", waitError)};
+    if (readError == ENOMEM) return {{}, kOutOfMemory};
     if (readError != 0) return {{}, systemError("read", readError)};
     if (WIFSIGNALED(status))
         return {{}, *file + ": killed by signal " + std::to_string(WTERMSIG(status))};
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return {{}, *file + ": exit status " + std::to_string(WEXITSTATUS(status))};
-    return result;
+    std::optional<std::string> text = collected.take();
+    if (!text) return {{}, kOutOfMemory};
+    return {std::move(*text), {}};
 }
 
-void prepare() {}
+}  // namespace
 
+CommandOutput PSCommandOutputNoSplit(std::string_view cmd) {
+    try {
+        return run(cmd);
+    } catch (const std::bad_alloc&) {
+        return {{}, kOutOfMemory};
+    }
+}
+
+void prepare() {
+    // With SIGCHLD ignored the kernel reaps the children itself and every
+    // wait fails: the tool needs the default.
+    struct sigaction byDefault {};
+    byDefault.sa_handler = SIG_DFL;
+    ::sigaction(SIGCHLD, &byDefault, nullptr);
+    dispositions();
+    // One heap for every thread: a few small answers need no heap of their
+    // own per worker, and each one set up costs time. Blocks of collected
+    // output from this size up are mapped on their own, so freeing one gives
+    // its memory back at once (the C library would otherwise raise this
+    // bound after the first such block is freed).
+    ::mallopt(M_ARENA_MAX, 1);
+    ::mallopt(M_MMAP_THRESHOLD, 512 * 1024);
+}
+
+// Not needed here: the end of the process (_Exit) frees nothing and runs no
+// exit handlers, and a child between vfork and exec holds its own reference
+// to the address space, which outlives the tool's threads. Such a child
+// goes on to exec as usual, like any child still running at the end.
 void stopStarting() {}
 
 }  // namespace ps

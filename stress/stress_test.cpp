@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <map>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,6 +18,7 @@
 #include "hardware/cpu.h"
 #include "hardware/disk.h"
 #include "hardware/memory.h"
+#include "hardware/worker.h"
 
 namespace {
 
@@ -90,6 +93,14 @@ TEST(Output, LinesOfConcurrentWritersNeverInterleave) {
         ASSERT_EQ(line.substr(head.size()), std::string(padding, static_cast<char>('a' + w)));
         ++next[w];
     }
+}
+
+TEST(Workers, ALineThatCannotBeMadePrintsItsLabelAlone) {
+    console::prepare();
+    CapturedOutput output;
+    hw::printLine("Memory:\n", []() -> std::string { throw std::bad_alloc(); });
+    hw::printLine("Disk:\n", []() -> std::string { throw std::length_error("any other"); });
+    EXPECT_EQ(output.finish(), "Memory:\nDisk:\n");
 }
 
 TEST(Channel, HandOffsUnderStressReachEachReceiverOnce) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "powershell/runner.h"
@@ -77,6 +78,12 @@ TEST_F(Runner, FailuresGiveAnEmptyTextAndAnError) {
     EXPECT_EQ(killed.text, "");
     EXPECT_NE(killed.error, "");
 
+    // Executable, but no program that exec can start.
+    std::ofstream(root_ / "bin" / "powershell", std::ios::trunc) << "\x7f" "ELF broken";
+    ps::CommandOutput cannotStart = run();
+    EXPECT_EQ(cannotStart.text, "");
+    EXPECT_NE(cannotStart.error, "");
+
     fs::remove(root_ / "bin" / "powershell");
     ps::CommandOutput missing = run();
     EXPECT_EQ(missing.text, "");
@@ -125,6 +132,36 @@ TEST_F(Runner, DrainsLargeOutputAndAFloodOnStandardErrorTogether) {
     EXPECT_EQ(out.text.find_first_not_of("0123456789abcdef\n"), std::string::npos);
 }
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;  // their shadow memory needs the whole address space
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// This process's address space now, from /proc/self/statm.
+rlim_t addressSpace() {
+    std::ifstream statm("/proc/self/statm");
+    unsigned long long pages = 0;
+    statm >> pages;
+    return static_cast<rlim_t>(pages * static_cast<unsigned long long>(::sysconf(_SC_PAGESIZE)));
+}
+
+TEST_F(Runner, AnAnswerBeyondTheMemoryLeftFailsAndStopsTheChild) {
+    if (kSanitized) GTEST_SKIP() << "a sanitizer build cannot run in a limited address space";
+    // A runaway answer from a child that goes on when nobody reads it: the
+    // call must come back all the same.
+    script("trap '' PIPE; while :; do head -c 1048576 /dev/zero; done 2>/dev/null");
+    rlimit saved{};
+    ::getrlimit(RLIMIT_AS, &saved);
+    rlimit tight = saved;
+    tight.rlim_cur = addressSpace() + (128u << 20);
+    ::setrlimit(RLIMIT_AS, &tight);
+    ps::CommandOutput out = run();
+    ::setrlimit(RLIMIT_AS, &saved);
+    EXPECT_EQ(out.text, "");
+    EXPECT_NE(out.error, "");
+}
+
 // The mask of a "SigIgn:" or "SigBlk:" line of /proc/<pid>/status.
 std::uint64_t signalMask(const std::string& status, const std::string& key) {
     const std::size_t at = status.find(key + ":\t");
@@ -148,20 +185,15 @@ TEST_F(Runner, ChildStartsWithEmptyInputDefaultSignalsAndNoOtherPipes) {
     // The tool ignores SIGPIPE; the child must not inherit that, nor a
     // blocked signal, nor any pipe of another child started at the same
     // time from another thread.
-    script(R"(cat
-grep -E '^Sig(Ign|Blk)' /proc/self/status
-exec ls -l /proc/self/fd/)");
+    fs::create_symlink(HWGLANCE_CHILD, root_ / "bin" / "powershell");
     std::signal(SIGPIPE, SIG_IGN);
-    // The C library itself leaves its two internal signals (32 and 33)
-    // ignored in a spawned child; no program relies on their default.
-    constexpr std::uint64_t kLibraryInternal = 0x180000000ULL;
     std::vector<std::thread> threads;
     for (int t = 0; t < 3; ++t) {
         threads.emplace_back([&] {
             for (int i = 0; i < 15; ++i) {
                 ps::CommandOutput out = run();
                 EXPECT_EQ(out.error, "");
-                EXPECT_EQ(signalMask(out.text, "SigIgn") & ~kLibraryInternal, 0u) << out.text;
+                EXPECT_EQ(signalMask(out.text, "SigIgn"), 0u) << out.text;
                 EXPECT_EQ(signalMask(out.text, "SigBlk"), 0u) << out.text;
                 // A pipe beside its own two can only be one this test
                 // process itself was given without close-on-exec.

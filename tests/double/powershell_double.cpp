@@ -3,6 +3,7 @@
 //   <name>.txt     the answer bytes (none: an empty answer)
 //   <name>.delay   milliseconds to wait before answering
 //   <name>.status  the exit status (default 0)
+//   <name>.repeat  how many times the answer bytes are written (default 1)
 // where <name> is cpu-name, cpu-count, cpu-cores, cpu-threads, memory or
 // disk. Any other query fails with status 1.
 
@@ -66,7 +67,8 @@ int main(int argc, char** argv) {
         std::this_thread::sleep_for(std::chrono::milliseconds(ms));
     bool found = false;
     const std::string answer = readFile(base + ".txt", found);
-    std::fwrite(answer.data(), 1, answer.size(), stdout);
+    for (long n = readNumber(base + ".repeat", 1); n > 0; --n)
+        if (std::fwrite(answer.data(), 1, answer.size(), stdout) != answer.size()) break;
     std::fflush(stdout);
     return static_cast<int>(readNumber(base + ".status", 0));
 }

@@ -3,6 +3,7 @@
 // input. Implemented per platform (launch_posix.cpp, launch_windows.cpp).
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -22,13 +23,26 @@ struct ToolRun {
     struct Typing {
         int afterLines;     // written once this many stdout lines are out
         std::string bytes;
+        std::size_t afterBytes = 0;  // and this many stdout bytes (POSIX)
     };
     Input input = Input::Null;
     std::vector<Typing> typing;     // in order
     bool closeAfterTyping = false;  // close the pipe after the last typing
     std::string inputFile;
-    bool closeOutput = false;  // the reader of standard output goes away at once
+    bool closeOutput = false;  // the reader of standard output is gone before the start
     int timeoutMs = 20000;     // the run is killed and reported after this
+
+    // The state the tool's parent leaves it in. By default a clean one:
+    // every signal at its default disposition, none blocked, blocking
+    // pipes, no limits, standard input, output and error open. Each field
+    // sets one hostile part of it alone. POSIX; other launchers ignore them.
+    std::vector<int> ignoredSignals;     // left ignored
+    bool nonBlockingInput = false;       // O_NONBLOCK on standard input's pipe end
+    bool nonBlockingOutput = false;      // O_NONBLOCK on standard output's pipe end
+    int outputFullForMs = 0;             // standard output's pipe starts full and is read only after this
+    std::vector<int> closedDescriptors;  // of 0, 1 and 2
+    long long addressSpaceLimit = 0;     // RLIMIT_AS in bytes; 0 for none
+    int peekAfterMs = -1;                // when ToolResult::descriptors is taken; typing waits for it
 };
 
 struct ToolResult {
@@ -37,6 +51,9 @@ struct ToolResult {
     int status = -1;           // exit status; -1 when killed or timed out
     bool timedOut = false;
     long long inputOffset = -1;  // for Input::File: bytes the tool consumed
+    // Where the tool's descriptors 0, 1 and 2 led at ToolRun::peekAfterMs
+    // ("" for a closed one); empty when not taken.
+    std::vector<std::string> descriptors;
 };
 
 ToolResult runTool(const ToolRun& run);
