@@ -29,6 +29,7 @@ sort >"$tmp/wanted" <<EOF
 ./usr/libexec/hwglance/powershell
 ./usr/share/doc/hwglance/changelog.gz
 ./usr/share/doc/hwglance/copyright
+./usr/share/lintian/overrides/hwglance
 ./usr/share/man/man1/hwglance.1.gz
 EOF
 diff -u "$tmp/wanted" "$tmp/files" >"$tmp/files.diff" || fail "the package's files: $(cat "$tmp/files.diff")"
@@ -36,10 +37,11 @@ diff -u "$tmp/wanted" "$tmp/files" >"$tmp/files.diff" || fail "the package's fil
 unpacked=$tmp/root
 dpkg-deb -x "$deb" "$unpacked" || fail "dpkg-deb -x"
 
-# Depends names the package of every shared library the binaries load.
+# Depends names the package of every shared library the binaries load
+# (none for a static binary, of which ldd says so on standard error).
 depends=$(field Depends)
 for program in "$unpacked"/usr/libexec/hwglance/*; do
-    for lib in $(ldd "$program" | awk '$2 == "=>" && $3 ~ /^\// { print $3 } $1 ~ /^\// { print $1 }'); do
+    for lib in $(ldd "$program" 2>/dev/null | awk '$2 == "=>" && $3 ~ /^\// { print $3 } $1 ~ /^\// { print $1 }'); do
         owner=$(dpkg -S "$lib" 2>/dev/null | sed 's/[:,].*//')
         [ -n "$owner" ] || { fail "$(basename "$program") loads $lib, which no package holds"; continue; }
         printf '%s\n' "$depends" | tr ',' '\n' | grep -Eq "^ *$owner( |$)" ||
