@@ -364,8 +364,10 @@ std::string escaped(std::string_view text) {
     return out;
 }
 
-// The stand-in bench's rows for 8,192 processors, as "name: time unit",
-// and whether each is under 20 ms.
+// The rows of the stand-in bench's table for 8,192 processors ("| machine |
+// ms (ratio) | ..." for its four processor answers, under a heading that
+// names them), each as its machine and its slowest answer, and whether that
+// is under 20 ms.
 struct Row {
     std::string text;
     bool met = false;
@@ -374,15 +376,24 @@ std::vector<Row> processorRows(const std::string& file) {
     std::vector<Row> rows;
     std::ifstream in(file);
     std::string line;
+    bool inTable = false;  // the table under the heading that names 8,192 processors
     while (std::getline(in, line)) {
-        if (line.find("8192") == std::string::npos) continue;
-        std::istringstream fields(line);
-        std::string name, unit;
-        double time = 0;
-        if (!(fields >> name >> time >> unit)) continue;
-        const double perMs = unit == "ns" ? 1e-6 : unit == "us" ? 1e-3 : unit == "ms" ? 1 : unit == "s" ? 1e3 : -1;
-        if (perMs < 0) continue;
-        rows.push_back({name + ": " + cell("%g", time) + " " + unit, time * perMs < 20});
+        if (line.find("8,192 processors") != std::string::npos) inTable = true;
+        if (!inTable || !line.starts_with("| ") || line.starts_with("| machine")) continue;
+        std::vector<std::string> cells;
+        std::istringstream fields(line.substr(2));
+        for (std::string c; std::getline(fields, c, '|');) cells.push_back(c);
+        if (cells.size() < 5) continue;
+        double slowest = -1;
+        for (std::size_t i = 1; i < cells.size(); ++i) {
+            char* end = nullptr;
+            const double ms = std::strtod(cells[i].c_str(), &end);
+            if (end != cells[i].c_str()) slowest = std::max(slowest, ms);
+        }
+        if (slowest < 0) continue;
+        std::string machine = cells[0];
+        while (!machine.empty() && machine.back() == ' ') machine.pop_back();
+        rows.push_back({machine + ": slowest answer " + cell("%.2f", slowest) + " ms", slowest < 20});
     }
     return rows;
 }

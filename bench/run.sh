@@ -18,7 +18,7 @@ trap 'rm -rf "$scratch"' EXIT
 # table of tracked figures.
 standin_bench="$(cat "$build/bench/standin_bench.path")"
 if [[ -n "$standin_bench" && -x "$standin_bench" ]]; then
-  "$standin_bench" --benchmark_min_time=0.2 >"$scratch/standin-bench.txt" 2>/dev/null
+  "$standin_bench" --rounds "$rounds" --machine-rounds 5 >"$scratch/standin-bench.txt" 2>/dev/null
 else
   standin_bench=""
 fi
