@@ -16,27 +16,23 @@ namespace ps {
 
 namespace {
 
+using win::Handle;
 using win::lastError;
 
-// Owns one handle.
-struct Handle {
-    HANDLE h = nullptr;
+// CreateProcessW creates the child's first thread suspended and lets it run
+// only at its very end: a process that ends in between leaves the child
+// suspended for ever. Each start holds this gate shared; the end takes it
+// exclusively and keeps it. It is the system's own slim reader/writer lock:
+// std::shared_mutex, built on winpthreads, still let the end through in the
+// middle of a start now and then.
+SRWLOCK startGate = SRWLOCK_INIT;
 
-    Handle() = default;
-    explicit Handle(HANDLE value) : h(value == INVALID_HANDLE_VALUE ? nullptr : value) {}
-    Handle(Handle&& other) noexcept : h(std::exchange(other.h, nullptr)) {}
-    Handle& operator=(Handle&& other) noexcept {
-        if (this != &other) {
-            reset();
-            h = std::exchange(other.h, nullptr);
-        }
-        return *this;
-    }
-    ~Handle() { reset(); }
-    void reset() {
-        if (h != nullptr) ::CloseHandle(h);
-        h = nullptr;
-    }
+// Holds the gate shared for one start.
+struct StartingChild {
+    StartingChild() { ::AcquireSRWLockShared(&startGate); }
+    ~StartingChild() { ::ReleaseSRWLockShared(&startGate); }
+    StartingChild(const StartingChild&) = delete;
+    StartingChild& operator=(const StartingChild&) = delete;
 };
 
 std::optional<std::wstring> environmentValue(const wchar_t* name) {
@@ -93,10 +89,14 @@ CommandOutput PSCommandOutputNoSplit(std::string_view cmd) {
                              FILE_ATTRIBUTE_NORMAL, nullptr));
     if (nul.h == nullptr) return {{}, lastError("NUL")};
 
-    win::Started started = win::startProcess(*file, win::commandLine(*file, {L"-command", wideCmd}), nul.h,
-                                             outWrite.h, errWrite.h);
-    if (started.process == nullptr) return {{}, started.error};
-    Handle process(started.process);
+    const std::wstring commandLine = win::commandLine(*file, {L"-command", wideCmd});
+    win::Started started;
+    {
+        const StartingChild gate;
+        started = win::startProcess(*file, commandLine, nul.h, outWrite.h, errWrite.h);
+    }
+    if (started.process.h == nullptr) return {{}, started.error};
+    Handle process = std::move(started.process);
     // Only the child holds the write ends now, so the reads end with it.
     outWrite.reset();
     errWrite.reset();
@@ -126,6 +126,6 @@ CommandOutput PSCommandOutputNoSplit(std::string_view cmd) {
 
 void prepare() {}
 
-void stopStarting() {}
+void stopStarting() { ::AcquireSRWLockExclusive(&startGate); }
 
 }  // namespace ps

@@ -1,13 +1,19 @@
-// Windows only: the tool with nothing but Wine's own powershell.exe, a stub
-// that prints nothing and succeeds, ends cleanly with empty lines.
+// Windows only: the tool with nothing but Wine's own powershell.exe, and
+// what the end of the tool leaves behind.
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include "support/launch.h"
+#include "support/start_windows.h"
+#include "support/temp_folder.h"
+
+namespace fs = std::filesystem;
+namespace win = testing_support::win;
 
 namespace {
 
@@ -16,6 +22,7 @@ bool underWine() {
     return ntdll != nullptr && ::GetProcAddress(ntdll, "wine_get_version") != nullptr;
 }
 
+// Wine's powershell.exe is a stub that prints nothing and succeeds.
 TEST(WineStub, AnEmptyAnswerGivesTheLabelsAlone) {
     if (!underWine()) GTEST_SKIP() << "runs the real PowerShell outside Wine";
     wchar_t system[MAX_PATH];
@@ -41,6 +48,38 @@ TEST(WineStub, AnEmptyAnswerGivesTheLabelsAlone) {
         lines.erase(at, std::string(line).size());
     }
     EXPECT_EQ(lines, "");
+}
+
+win::Handle openNul(DWORD access) {
+    return win::Handle(::CreateFileW(L"NUL", access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                     FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
+// With its input at its end the tool ends while its workers start their
+// first children. A child whose start the end cut off would stay suspended
+// for ever; one run in two or three did so, hence many runs.
+TEST(TheEnd, LeavesNoChildHalfStarted) {
+    const fs::path fixtures = testing_support::freshFolder();  // empty: every answer is empty
+    const win::Handle in = openNul(GENERIC_READ);
+    const win::Handle out = openNul(GENERIC_WRITE);
+    ASSERT_NE(in.h, nullptr);
+    ASSERT_NE(out.h, nullptr);
+    constexpr int kRuns = 30;
+    int children = 0;
+    int suspended = 0;
+    for (int run = 0; run < kRuns; ++run) {
+        const win::StartedTool tool =
+            win::startTool(HWGLANCE_TOOL, {}, {HWGLANCE_DOUBLE_DIR}, fixtures.string(), in.h, out.h, out.h);
+        ASSERT_EQ(tool.error, "");
+        ASSERT_EQ(::WaitForSingleObject(tool.process.h, 20000), WAIT_OBJECT_0) << "the tool did not end";
+        for (const win::Handle& child : win::childrenOf(tool.process.h)) {
+            ++children;
+            if (win::heldSuspended(child.h)) ++suspended;
+        }
+        win::endChildrenOf(tool.process.h);
+    }
+    EXPECT_EQ(suspended, 0) << "of " << children << " children left running by " << kRuns << " runs";
+    fs::remove_all(fixtures);
 }
 
 }  // namespace
