@@ -37,10 +37,12 @@ protected:
     void SetUp() override {
         root_ = testing_support::freshFolder();
         savedPath_ = environmentValue(L"PATH", pathWasSet_);
+        savedPathext_ = environmentValue(L"PATHEXT", pathextWasSet_);
         setPath(folderWithChild("bin"));
     }
     void TearDown() override {
         ::SetEnvironmentVariableW(L"PATH", pathWasSet_ ? savedPath_.c_str() : nullptr);
+        ::SetEnvironmentVariableW(L"PATHEXT", pathextWasSet_ ? savedPathext_.c_str() : nullptr);
         fs::remove_all(root_);
     }
 
@@ -57,8 +59,8 @@ protected:
     static ps::CommandOutput run(std::string_view cmd) { return ps::PSCommandOutputNoSplit(cmd); }
 
     fs::path root_;
-    std::wstring savedPath_;
-    bool pathWasSet_ = false;
+    std::wstring savedPath_, savedPathext_;
+    bool pathWasSet_ = false, pathextWasSet_ = false;
 };
 
 TEST_F(Runner, EveryTextArrivesAsOneUnchangedArgument) {
@@ -127,12 +129,21 @@ TEST_F(Runner, TakesTheFirstProgramInPathOrderAndOnlyFromAbsoluteFolders) {
     const std::wstring first = folderWithChild("first");
     const std::wstring second = folderWithChild("second");
     fs::create_directories(root_ / "folder" / "powershell.exe");  // a folder, not a program
-    // A batch file comes first but would run through cmd.exe, which
-    // reinterprets the query ("|" and all): it is passed over.
-    fs::create_directories(root_ / "batch");
-    std::ofstream(root_ / "batch" / "powershell.bat") << "@echo batch\r\n";
-    setPath((root_ / "folder").wstring() + L";" + (root_ / "batch").wstring() + L";\"" + first + L"\";" + second);
+    // Scripts come first: a batch file would run through cmd.exe, which
+    // reinterprets the query ("|" and all), and CreateProcessW refuses the
+    // others. They are passed over, though PATHEXT names them.
+    fs::create_directories(root_ / "scripts");
+    std::ofstream(root_ / "scripts" / "powershell.bat") << "@echo batch\r\n";
+    std::ofstream(root_ / "scripts" / "powershell.vbs") << "WScript.Echo \"vbs\"\r\n";
+    std::ofstream(root_ / "scripts" / "powershell.js") << "WScript.Echo(\"js\");\r\n";
+    ::SetEnvironmentVariableW(L"PATHEXT", L".vbs;.js;.bat;.cmd;.com;.exe");
+    setPath((root_ / "folder").wstring() + L";" + (root_ / "scripts").wstring() + L";\"" + first + L"\";" + second);
     EXPECT_EQ(run("where").text, fs::path(first + L"\\powershell.exe").string());
+
+    // A semicolon between quotes is part of the folder's name.
+    const std::wstring semicolon = folderWithChild("semi;colon");
+    setPath(L"\"" + semicolon + L"\";" + second);
+    EXPECT_EQ(run("where").text, fs::path(semicolon + L"\\powershell.exe").string());
 
     // Relative and empty entries name no folder; the working directory and
     // this program's own folder (both hold the child) are never searched.
