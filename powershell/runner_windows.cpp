@@ -1,6 +1,6 @@
+#include <new>
 #include <optional>
 #include <string>
-#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -58,22 +58,30 @@ std::optional<std::wstring> findInPath(std::wstring_view program) {
 }
 
 // Reads `pipe` to its end; appends to `sink` unless it is null. Returns 0 or
-// the error of a failed read.
-DWORD readAll(HANDLE pipe, std::string* sink) {
+// the error of a failed read. Throws nothing, as it runs while the other
+// pipe's thread does: when `sink` cannot grow it is emptied and the rest is
+// read and dropped, so the child can still finish its writes and end.
+DWORD readAll(HANDLE pipe, std::string* sink) noexcept {
     char buffer[16384];
+    DWORD failure = 0;
     for (;;) {
         DWORD n = 0;
         if (!::ReadFile(pipe, buffer, sizeof buffer, &n, nullptr)) {
             const DWORD code = ::GetLastError();
-            return code == ERROR_BROKEN_PIPE ? 0 : code;  // broken: the writer is gone
+            return code == ERROR_BROKEN_PIPE ? failure : code;  // broken: the writer is gone
         }
-        if (sink != nullptr) sink->append(buffer, n);
+        if (sink == nullptr) continue;
+        try {
+            sink->append(buffer, n);
+        } catch (...) {
+            std::string().swap(*sink);
+            sink = nullptr;
+            failure = ERROR_NOT_ENOUGH_MEMORY;
+        }
     }
 }
 
-}  // namespace
-
-CommandOutput PSCommandOutputNoSplit(std::string_view cmd) {
+CommandOutput run(std::string_view cmd) {
     bool cmdOk = true;
     const std::wstring wideCmd = text::widen(cmd, &cmdOk);
     if (!cmdOk) return {{}, "the command is not valid UTF-8"};
@@ -108,7 +116,7 @@ CommandOutput PSCommandOutputNoSplit(std::string_view cmd) {
     std::optional<std::thread> drainer;
     try {
         drainer.emplace([&errReadError, pipe = errRead.h] { errReadError = readAll(pipe, nullptr); });
-    } catch (const std::system_error&) {
+    } catch (...) {
         return {{}, "no thread for standard error"};  // ~Handle ends the pipes; the child sees them broken
     }
     CommandOutput result;
@@ -122,6 +130,20 @@ CommandOutput PSCommandOutputNoSplit(std::string_view cmd) {
         return {{}, "read: " + win::systemMessage(outReadError != 0 ? outReadError : errReadError)};
     if (status != 0) return {{}, text::narrow(*file) + ": exit status " + std::to_string(status)};
     return result;
+}
+
+}  // namespace
+
+CommandOutput PSCommandOutputNoSplit(std::string_view cmd) {
+    // A failure is the call's, never the process's. Both texts fit in a
+    // string's own buffer: they need no memory.
+    try {
+        return run(cmd);
+    } catch (const std::bad_alloc&) {
+        return {{}, "out of memory"};
+    } catch (...) {
+        return {{}, "runner failed"};
+    }
 }
 
 void prepare() {}

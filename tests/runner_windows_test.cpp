@@ -3,8 +3,10 @@
 // once.
 
 #include <atomic>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,6 +21,27 @@
 #include "support/temp_folder.h"
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// An allocation failure on demand, on the thread that asks for it: the
+// allocation after `allocationsLeft` more fails.
+thread_local long allocationsLeft = -1;  // below 0: none fails
+thread_local bool allocationFailed = false;
+
+}  // namespace
+
+void* operator new(std::size_t size) {
+    if (allocationsLeft == 0) {
+        allocationsLeft = -1;
+        allocationFailed = true;
+        throw std::bad_alloc();
+    }
+    if (allocationsLeft > 0) --allocationsLeft;
+    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+    throw std::bad_alloc();
+}
+// The library's own operator delete frees with std::free, as it allocates.
 
 namespace {
 
@@ -159,6 +182,28 @@ TEST_F(Runner, TakesTheFirstProgramInPathOrderAndOnlyFromAbsoluteFolders) {
     EXPECT_EQ(found.text, fs::path(second + L"\\powershell.exe").string());
     EXPECT_EQ(onlyRelative.text, "");
     EXPECT_NE(onlyRelative.error, "");
+}
+
+// Whichever allocation fails (converting the command, looking up the
+// program, starting it, the thread for standard error, collecting the
+// answer), the call fails with the empty text and an error, and returns.
+TEST_F(Runner, AFailedAllocationFailsTheCallAlone) {
+    const std::string text(40, 'x');  // an answer too long for a string's own buffer
+    for (long allowed = 0;; ++allowed) {
+        ps::CommandOutput out;
+        allocationFailed = false;
+        allocationsLeft = allowed;
+        EXPECT_NO_THROW(out = run(text)) << "allocation " << allowed;
+        allocationsLeft = -1;
+        if (!allocationFailed) {
+            EXPECT_EQ(out.error, "");
+            EXPECT_EQ(out.text, "-command" + std::string(1, '\0') + text + '\0');
+            EXPECT_GT(allowed, 5) << "allocations too few to have been counted";
+            break;
+        }
+        EXPECT_EQ(out.text, "") << "allocation " << allowed;
+        EXPECT_NE(out.error, "") << "allocation " << allowed;
+    }
 }
 
 // Each call's child gets only its own pipe ends. Two threads keep making
