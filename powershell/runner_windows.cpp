@@ -146,6 +146,8 @@ CommandOutput PSCommandOutputNoSplit(std::string_view cmd) {
     }
 }
 
+// Nothing to ready: a child inherits only the handles it is handed
+// (startProcess), whatever this process itself inherited.
 void prepare() {}
 
 void stopStarting() { ::AcquireSRWLockExclusive(&startGate); }

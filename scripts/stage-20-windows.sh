@@ -2,7 +2,8 @@
 # The Windows build: cross-builds hwglance.exe and its tests with mingw-w64
 # (cmake --preset windows) and runs the tests as Windows programs under Wine,
 # in a temporary Wine prefix that is started once and shared by all of them.
-# Then builds the zip package and shows what the exe is made of and what it
+# Then builds the zip package, checks what it holds and the exe's version
+# information and manifest, and shows what the exe is made of and what it
 # prints. Fails at the first failure.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"

@@ -57,11 +57,27 @@ win::Handle openNul(DWORD access) {
                                      FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
+// The tool's ends, each run with a folder of fixtures of its own (empty:
+// every answer is empty).
+class TheEnd : public ::testing::Test {
+protected:
+    void SetUp() override { fixtures_ = testing_support::freshFolder(); }
+    void TearDown() override { fs::remove_all(fixtures_); }
+
+    win::StartedTool start(HANDLE in, HANDLE out, HANDLE err) const {
+        return win::startTool(HWGLANCE_TOOL, {}, {HWGLANCE_DOUBLE_DIR}, fixtures_.string(), in, out, err);
+    }
+    void write(const std::string& file, const std::string& text) const {
+        std::ofstream(fixtures_ / file, std::ios::binary) << text;
+    }
+
+    fs::path fixtures_;
+};
+
 // With its input at its end the tool ends while its workers start their
 // first children. A child whose start the end cut off would stay suspended
 // for ever; one run in two or three did so, hence many runs.
-TEST(TheEnd, LeavesNoChildHalfStarted) {
-    const fs::path fixtures = testing_support::freshFolder();  // empty: every answer is empty
+TEST_F(TheEnd, LeavesNoChildHalfStarted) {
     const win::Handle in = openNul(GENERIC_READ);
     const win::Handle out = openNul(GENERIC_WRITE);
     ASSERT_NE(in.h, nullptr);
@@ -70,8 +86,7 @@ TEST(TheEnd, LeavesNoChildHalfStarted) {
     int children = 0;
     int suspended = 0;
     for (int run = 0; run < kRuns; ++run) {
-        const win::StartedTool tool =
-            win::startTool(HWGLANCE_TOOL, {}, {HWGLANCE_DOUBLE_DIR}, fixtures.string(), in.h, out.h, out.h);
+        const win::StartedTool tool = start(in.h, out.h, out.h);
         ASSERT_EQ(tool.error, "");
         ASSERT_EQ(::WaitForSingleObject(tool.process.h, 20000), WAIT_OBJECT_0) << "the tool did not end";
         for (const win::Handle& child : win::childrenOf(tool.process.h)) {
@@ -81,7 +96,6 @@ TEST(TheEnd, LeavesNoChildHalfStarted) {
         win::endChildrenOf(tool.process.h);
     }
     EXPECT_EQ(suspended, 0) << "of " << children << " children left running by " << kRuns << " runs";
-    fs::remove_all(fixtures);
 }
 
 // Takes what `pipe` holds until `done(text)`, the pipe's end or `ms`
@@ -124,21 +138,24 @@ struct Ended {
 // the reader stops reading once the first has begun: that line's write is
 // under way when Enter comes, and the other line waits to begin. Then the
 // reader reads on to the end, or (`readOn` false) not at all.
-Ended endWhileALineIsWritten(bool readOn) {
-    const fs::path fixtures = testing_support::freshFolder();
-    std::ofstream(fixtures / "memory.txt", std::ios::binary)
-        << repeated("Capacity   : 8589934592\r\nMemoryType : 26\r\nSpeed      : 2667\r\n\r\n", kEntries);
-    std::ofstream(fixtures / "disk.txt", std::ios::binary)
-        << repeated("MediaType    : SSD\r\nFriendlyName : x\r\nSize         : 1000204886016\r\n\r\n", kEntries);
-    std::ofstream(fixtures / "cpu-name.delay") << "60000";  // the processor line never comes
+class LongLines : public TheEnd {
+protected:
+    Ended endWhileALineIsWritten(bool readOn) const;
+};
+
+Ended LongLines::endWhileALineIsWritten(bool readOn) const {
+    write("memory.txt",
+          repeated("Capacity   : 8589934592\r\nMemoryType : 26\r\nSpeed      : 2667\r\n\r\n", kEntries));
+    write("disk.txt",
+          repeated("MediaType    : SSD\r\nFriendlyName : x\r\nSize         : 1000204886016\r\n\r\n", kEntries));
+    write("cpu-name.delay", "60000");  // the processor line never comes
 
     Ended ended;
     win::Handle outRead, outWrite, inRead, inWrite;
     const win::Handle nul = openNul(GENERIC_WRITE);
     if (!::CreatePipe(&outRead.h, &outWrite.h, nullptr, 4096) || !::CreatePipe(&inRead.h, &inWrite.h, nullptr, 0))
         return ended;
-    const win::StartedTool tool =
-        win::startTool(HWGLANCE_TOOL, {}, {HWGLANCE_DOUBLE_DIR}, fixtures.string(), inRead.h, outWrite.h, nul.h);
+    const win::StartedTool tool = start(inRead.h, outWrite.h, nul.h);
     outWrite.reset();
     if (tool.process.h != nullptr) {
         readUntil(outRead.h, ended.out, [](const std::string& t) { return t.size() > kBanner.size() + 100; }, 20000);
@@ -158,11 +175,10 @@ Ended endWhileALineIsWritten(bool readOn) {
                        ::GetExitCodeProcess(tool.process.h, &ended.status);
         win::endChildrenOf(tool.process.h);
     }
-    fs::remove_all(fixtures);
     return ended;
 }
 
-TEST(TheEnd, FinishesTheLineUnderWayAndBeginsNoOther) {
+TEST_F(LongLines, TheEndFinishesTheLineUnderWayAndBeginsNoOther) {
     std::string memory = "Memory:" + repeated("8GB 2667Mhz DDR4,", kEntries);
     memory.back() = '\n';
     std::string disk = "Disk:" + repeated("931GB SSD,", kEntries);
@@ -177,7 +193,7 @@ TEST(TheEnd, FinishesTheLineUnderWayAndBeginsNoOther) {
 
 // A reader that reads no more holds the line's write up for ever: the end
 // waits for it a while, not for ever.
-TEST(TheEnd, ComesWhenTheReaderStopsReading) {
+TEST_F(LongLines, TheEndComesWhenTheReaderStopsReading) {
     const Ended ended = endWhileALineIsWritten(false);
     EXPECT_TRUE(ended.exited);
     EXPECT_EQ(ended.status, 0u);
