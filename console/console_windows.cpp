@@ -1,4 +1,4 @@
-#include <mutex>
+#include <atomic>
 #include <string>
 
 #include <windows.h>
@@ -12,10 +12,19 @@ namespace console {
 
 namespace {
 
-std::mutex& outputLock() {
-    static std::mutex lock;  // never destroyed before the process ends
-    return lock;
-}
+// Standard output, one line at a time. The system's own lock: the end
+// tries it with a bounded wait, which the slim reader/writer lock allows by
+// trying again and again.
+SRWLOCK outputLock = SRWLOCK_INIT;
+// Set by the end: a line that has not begun by then never begins.
+std::atomic<bool> ending{false};
+
+struct HoldingOutput {
+    HoldingOutput() { ::AcquireSRWLockExclusive(&outputLock); }
+    ~HoldingOutput() { ::ReleaseSRWLockExclusive(&outputLock); }
+    HoldingOutput(const HoldingOutput&) = delete;
+    HoldingOutput& operator=(const HoldingOutput&) = delete;
+};
 
 HANDLE standard(DWORD which) {
     HANDLE h = ::GetStdHandle(which);
@@ -35,9 +44,9 @@ void prepare() {
 }
 
 void writeLine(std::string_view line) {
-    std::lock_guard<std::mutex> hold(outputLock());
+    const HoldingOutput hold;
     HANDLE out = standard(STD_OUTPUT_HANDLE);
-    if (out == nullptr || line.empty()) return;
+    if (out == nullptr || line.empty() || ending) return;
     if (isConsole(out)) {
         // Wide characters: the Chinese words show whatever the code page.
         const std::wstring wide = text::widen(line);  // what is not UTF-8 shows as U+FFFD
@@ -78,7 +87,12 @@ void waitForEnter() {
 }
 
 void endProcess() {
-    // Every line went out in its own unbuffered write, so nothing is lost.
+    // A line already being written is finished first, so that every line
+    // that shows is whole; a write that a stalled reader holds up longer
+    // than a second ends with the process.
+    ending = true;
+    const ULONGLONG deadline = ::GetTickCount64() + 1000;
+    while (!::TryAcquireSRWLockExclusive(&outputLock) && ::GetTickCount64() < deadline) ::Sleep(1);
     // TerminateProcess, unlike ExitProcess (and so exit or _Exit), runs no
     // DLL detach code, which could wait for a lock held by a worker that is
     // stopped midway; the workers and their children are left as they are.

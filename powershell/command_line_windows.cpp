@@ -4,6 +4,7 @@ namespace ps::win {
 
 namespace {
 
+// PATHEXT's entries.
 std::vector<std::wstring_view> split(std::wstring_view list) {
     std::vector<std::wstring_view> parts;
     for (;;) {
@@ -12,6 +13,22 @@ std::vector<std::wstring_view> split(std::wstring_view list) {
         if (semicolon == std::wstring_view::npos) return parts;
         list.remove_prefix(semicolon + 1);
     }
+}
+
+// PATH's entries as the Windows shell reads them: a semicolon between
+// double quotes belongs to its entry, and the quotes themselves go.
+std::vector<std::wstring> pathEntries(std::wstring_view path) {
+    std::vector<std::wstring> entries(1);
+    bool quoted = false;
+    for (wchar_t c : path) {
+        if (c == L'"')
+            quoted = !quoted;
+        else if (c == L';' && !quoted)
+            entries.emplace_back();
+        else
+            entries.back() += c;
+    }
+    return entries;
 }
 
 wchar_t upper(wchar_t c) { return c >= L'a' && c <= L'z' ? static_cast<wchar_t>(c - L'a' + L'A') : c; }
@@ -72,16 +89,16 @@ std::vector<std::wstring> programCandidates(std::wstring_view program, std::wstr
     std::vector<std::wstring> candidates;
     if (program.empty() || program.find_first_of(L"\\/:") != std::wstring_view::npos) return candidates;
 
+    // Program files only, for safety: a script that PATHEXT names and PATH
+    // holds first would run through cmd.exe or, refused by CreateProcessW,
+    // hide the real PowerShell after it.
     std::vector<std::wstring_view> extensions;
-    for (std::wstring_view ext : split(pathext.value_or(L".COM;.EXE;.BAT;.CMD"))) {
-        if (ext.size() < 2 || ext.front() != L'.' || sameText(ext, L".BAT") || sameText(ext, L".CMD")) continue;
-        extensions.push_back(ext);
-    }
+    for (std::wstring_view ext : split(pathext.value_or(L".COM;.EXE")))
+        if (sameText(ext, L".COM") || sameText(ext, L".EXE")) extensions.push_back(ext);
     bool hasExtension = false;
     for (std::wstring_view ext : extensions) hasExtension = hasExtension || endsWith(program, ext);
 
-    for (std::wstring_view dir : split(path)) {
-        if (dir.size() >= 2 && dir.front() == L'"' && dir.back() == L'"') dir = dir.substr(1, dir.size() - 2);
+    for (const std::wstring& dir : pathEntries(path)) {
         if (!isAbsoluteFolder(dir)) continue;
         std::wstring base(dir);
         if (!isSeparator(base.back())) base += L'\\';

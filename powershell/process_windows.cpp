@@ -25,8 +25,7 @@ std::string lastError(std::string_view what) {
     return std::string(what) + ": " + systemMessage(code);
 }
 
-Started startProcess(const std::wstring& file, std::wstring commandLine, HANDLE in, HANDLE out, HANDLE err,
-                     const wchar_t* environment, DWORD flags) {
+Started startProcess(const std::wstring& file, std::wstring commandLine, HANDLE in, HANDLE out, HANDLE err) {
     // The handles the child may inherit, each once (the list refuses
     // duplicates). Only these are made inheritable, and only listed handles
     // are inherited, so the pipes of another thread's child never leak here.
@@ -37,7 +36,7 @@ Started startProcess(const std::wstring& file, std::wstring commandLine, HANDLE 
         for (DWORD i = 0; i < count; ++i) seen = seen || handles[i] == h;
         if (seen || h == nullptr || h == INVALID_HANDLE_VALUE) continue;
         if (!::SetHandleInformation(h, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT))
-            return {.error = lastError("SetHandleInformation")};
+            return {{}, lastError("SetHandleInformation")};
         handles[count++] = h;
     }
 
@@ -46,7 +45,7 @@ Started startProcess(const std::wstring& file, std::wstring commandLine, HANDLE 
     std::vector<unsigned char> storage(size);
     auto* attributes = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage.data());
     if (!::InitializeProcThreadAttributeList(attributes, 1, 0, &size))
-        return {.error = lastError("InitializeProcThreadAttributeList")};
+        return {{}, lastError("InitializeProcThreadAttributeList")};
     Started started;
     if (!::UpdateProcThreadAttribute(attributes, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, handles,
                                      count * sizeof(HANDLE), nullptr, nullptr)) {
@@ -62,13 +61,10 @@ Started startProcess(const std::wstring& file, std::wstring commandLine, HANDLE 
         PROCESS_INFORMATION process{};
         // The file is named in full, so CreateProcessW searches nowhere.
         if (::CreateProcessW(file.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
-                             flags | EXTENDED_STARTUPINFO_PRESENT | CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT,
-                             const_cast<wchar_t*>(environment), nullptr, &info.StartupInfo, &process)) {
-            if (flags & CREATE_SUSPENDED)
-                started.thread = process.hThread;
-            else
-                ::CloseHandle(process.hThread);
-            started.process = process.hProcess;
+                             EXTENDED_STARTUPINFO_PRESENT | CREATE_NO_WINDOW, nullptr, nullptr, &info.StartupInfo,
+                             &process)) {
+            ::CloseHandle(process.hThread);
+            started.process = Handle(process.hProcess);
         } else {
             const DWORD code = ::GetLastError();  // before the conversion can touch it
             started.error = text::narrow(file) + ": " + systemMessage(code);

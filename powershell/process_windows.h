@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include <windows.h>
 
@@ -14,19 +15,37 @@ std::string systemMessage(DWORD code);
 // "<what>: <message for GetLastError()>".
 std::string lastError(std::string_view what);
 
+// Owns one handle.
+struct Handle {
+    HANDLE h = nullptr;
+
+    Handle() = default;
+    explicit Handle(HANDLE value) : h(value == INVALID_HANDLE_VALUE ? nullptr : value) {}
+    Handle(Handle&& other) noexcept : h(std::exchange(other.h, nullptr)) {}
+    Handle& operator=(Handle&& other) noexcept {
+        if (this != &other) {
+            reset();
+            h = std::exchange(other.h, nullptr);
+        }
+        return *this;
+    }
+    ~Handle() { reset(); }
+    void reset() {
+        if (h != nullptr) ::CloseHandle(h);
+        h = nullptr;
+    }
+};
+
 struct Started {
-    HANDLE process = nullptr;  // to be closed by the caller; null on failure
-    HANDLE thread = nullptr;   // with CREATE_SUSPENDED only: to be resumed and closed
-    std::string error;         // empty on success
+    Handle process;     // empty on failure
+    std::string error;  // empty on success
 };
 
 // Starts the program file `file` (a full path: nothing is searched) with
-// `commandLine`. The child inherits `in`, `out` and `err` as its standard
-// handles and no other handle of this process, however many other threads
-// start children at the same time; it gets no console window. `environment`
-// is a UTF-16 environment block, or null for this process's own; `flags`
-// are further creation flags.
-Started startProcess(const std::wstring& file, std::wstring commandLine, HANDLE in, HANDLE out, HANDLE err,
-                     const wchar_t* environment = nullptr, DWORD flags = 0);
+// `commandLine` and this process's environment. The child inherits `in`,
+// `out` and `err` as its standard handles and no other handle of this
+// process, however many other threads start children at the same time; it
+// gets no console window.
+Started startProcess(const std::wstring& file, std::wstring commandLine, HANDLE in, HANDLE out, HANDLE err);
 
 }  // namespace ps::win

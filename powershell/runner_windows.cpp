@@ -1,6 +1,6 @@
+#include <new>
 #include <optional>
 #include <string>
-#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -16,27 +16,23 @@ namespace ps {
 
 namespace {
 
+using win::Handle;
 using win::lastError;
 
-// Owns one handle.
-struct Handle {
-    HANDLE h = nullptr;
+// CreateProcessW creates the child's first thread suspended and lets it run
+// only at its very end: a process that ends in between leaves the child
+// suspended for ever. Each start holds this gate shared; the end takes it
+// exclusively and keeps it. It is the system's own slim reader/writer lock:
+// std::shared_mutex, built on winpthreads, still let the end through in the
+// middle of a start now and then.
+SRWLOCK startGate = SRWLOCK_INIT;
 
-    Handle() = default;
-    explicit Handle(HANDLE value) : h(value == INVALID_HANDLE_VALUE ? nullptr : value) {}
-    Handle(Handle&& other) noexcept : h(std::exchange(other.h, nullptr)) {}
-    Handle& operator=(Handle&& other) noexcept {
-        if (this != &other) {
-            reset();
-            h = std::exchange(other.h, nullptr);
-        }
-        return *this;
-    }
-    ~Handle() { reset(); }
-    void reset() {
-        if (h != nullptr) ::CloseHandle(h);
-        h = nullptr;
-    }
+// Holds the gate shared for one start.
+struct StartingChild {
+    StartingChild() { ::AcquireSRWLockShared(&startGate); }
+    ~StartingChild() { ::ReleaseSRWLockShared(&startGate); }
+    StartingChild(const StartingChild&) = delete;
+    StartingChild& operator=(const StartingChild&) = delete;
 };
 
 std::optional<std::wstring> environmentValue(const wchar_t* name) {
@@ -62,22 +58,30 @@ std::optional<std::wstring> findInPath(std::wstring_view program) {
 }
 
 // Reads `pipe` to its end; appends to `sink` unless it is null. Returns 0 or
-// the error of a failed read.
-DWORD readAll(HANDLE pipe, std::string* sink) {
+// the error of a failed read. Throws nothing, as it runs while the other
+// pipe's thread does: when `sink` cannot grow it is emptied and the rest is
+// read and dropped, so the child can still finish its writes and end.
+DWORD readAll(HANDLE pipe, std::string* sink) noexcept {
     char buffer[16384];
+    DWORD failure = 0;
     for (;;) {
         DWORD n = 0;
         if (!::ReadFile(pipe, buffer, sizeof buffer, &n, nullptr)) {
             const DWORD code = ::GetLastError();
-            return code == ERROR_BROKEN_PIPE ? 0 : code;  // broken: the writer is gone
+            return code == ERROR_BROKEN_PIPE ? failure : code;  // broken: the writer is gone
         }
-        if (sink != nullptr) sink->append(buffer, n);
+        if (sink == nullptr) continue;
+        try {
+            sink->append(buffer, n);
+        } catch (...) {
+            std::string().swap(*sink);
+            sink = nullptr;
+            failure = ERROR_NOT_ENOUGH_MEMORY;
+        }
     }
 }
 
-}  // namespace
-
-CommandOutput PSCommandOutputNoSplit(std::string_view cmd) {
+CommandOutput run(std::string_view cmd) {
     bool cmdOk = true;
     const std::wstring wideCmd = text::widen(cmd, &cmdOk);
     if (!cmdOk) return {{}, "the command is not valid UTF-8"};
@@ -93,10 +97,14 @@ CommandOutput PSCommandOutputNoSplit(std::string_view cmd) {
                              FILE_ATTRIBUTE_NORMAL, nullptr));
     if (nul.h == nullptr) return {{}, lastError("NUL")};
 
-    win::Started started = win::startProcess(*file, win::commandLine(*file, {L"-command", wideCmd}), nul.h,
-                                             outWrite.h, errWrite.h);
-    if (started.process == nullptr) return {{}, started.error};
-    Handle process(started.process);
+    const std::wstring commandLine = win::commandLine(*file, {L"-command", wideCmd});
+    win::Started started;
+    {
+        const StartingChild gate;
+        started = win::startProcess(*file, commandLine, nul.h, outWrite.h, errWrite.h);
+    }
+    if (started.process.h == nullptr) return {{}, started.error};
+    Handle process = std::move(started.process);
     // Only the child holds the write ends now, so the reads end with it.
     outWrite.reset();
     errWrite.reset();
@@ -108,7 +116,7 @@ CommandOutput PSCommandOutputNoSplit(std::string_view cmd) {
     std::optional<std::thread> drainer;
     try {
         drainer.emplace([&errReadError, pipe = errRead.h] { errReadError = readAll(pipe, nullptr); });
-    } catch (const std::system_error&) {
+    } catch (...) {
         return {{}, "no thread for standard error"};  // ~Handle ends the pipes; the child sees them broken
     }
     CommandOutput result;
@@ -124,8 +132,24 @@ CommandOutput PSCommandOutputNoSplit(std::string_view cmd) {
     return result;
 }
 
+}  // namespace
+
+CommandOutput PSCommandOutputNoSplit(std::string_view cmd) {
+    // A failure is the call's, never the process's. Both texts fit in a
+    // string's own buffer: they need no memory.
+    try {
+        return run(cmd);
+    } catch (const std::bad_alloc&) {
+        return {{}, "out of memory"};
+    } catch (...) {
+        return {{}, "runner failed"};
+    }
+}
+
+// Nothing to ready: a child inherits only the handles it is handed
+// (startProcess), whatever this process itself inherited.
 void prepare() {}
 
-void stopStarting() {}
+void stopStarting() { ::AcquireSRWLockExclusive(&startGate); }
 
 }  // namespace ps

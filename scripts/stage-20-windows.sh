@@ -2,12 +2,13 @@
 # The Windows build: cross-builds hwglance.exe and its tests with mingw-w64
 # (cmake --preset windows) and runs the tests as Windows programs under Wine,
 # in a temporary Wine prefix that is started once and shared by all of them.
-# Then builds the zip package and shows what the exe is made of and what it
+# Then builds the zip package, checks what it holds and the exe's version
+# information and manifest, and shows what the exe is made of and what it
 # prints. Fails at the first failure.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$root/build-windows"
-jobs="$(nproc)"
+jobs="$(( $(nproc) < 8 ? $(nproc) : 8 ))"  # others build on this machine too
 loader=/usr/lib/wine/wine64
 server=/usr/lib/wine/wineserver64
 for tool in "$loader" "$server" x86_64-w64-mingw32-g++-posix; do
@@ -39,13 +40,37 @@ zip="$(echo "$build"/hwglance-*-win64.zip)"
 unpacked="$WINEPREFIX/unpacked"
 mkdir -p "$unpacked"
 (cd "$unpacked" && cmake -E tar xf "$zip")
-for want in hwglance.exe README.md; do
-  [[ -n "$(find "$unpacked" -name "$want")" ]] || { echo "stage-20-windows: $want missing from $zip" >&2; exit 1; }
+fail() { echo "stage-20-windows: $*" >&2; exit 1; }
+
+# The zip holds just what its README.txt says it holds, at its top, and the
+# texts have Windows line ends.
+listed="$(tr -d '\r' <"$unpacked/README.txt" | sed -n '/^What is in this zip/,$s/^  \([^ ]\+\)  .*/\1/p' | sort)"
+zipped="$(cmake -E tar tf "$zip" | sort)"
+[[ -n "$listed" && "$listed" == "$zipped" ]] ||
+  fail "$(basename "$zip") holds [$(tr '\n' ' ' <<<"$zipped")], README.txt lists [$(tr '\n' ' ' <<<"$listed")]"
+for text in README.txt LICENSE.txt; do
+  [[ "$(grep -c $'\r$' "$unpacked/$text")" == "$(wc -l <"$unpacked/$text")" ]] || fail "$text has lines without CRLF"
 done
+
+# The exe as shipped carries its version and manifest with the project's
+# version: windres reads them back out of it.
+version="$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")"
+IFS=. read -r major minor patch tweak <<<"$version"
+resources="$(x86_64-w64-mingw32-windres -i "$unpacked/hwglance.exe" -O rc)"
+for want in "FILEVERSION $major, $minor, $patch, ${tweak:-0}" "PRODUCTVERSION $major, $minor, $patch, ${tweak:-0}" \
+    "VALUE \"FileVersion\", \"$version\"" "VALUE \"ProductVersion\", \"$version\"" \
+    "VALUE \"ProductName\", \"hwglance\"" "VALUE \"OriginalFilename\", \"hwglance.exe\"" \
+    "VALUE \"LegalCopyright\", \"Copyright (c) 2026 The hwglance developers\"" "VALUE \"FileDescription\", " \
+    "1 24 /* RT_MANIFEST */" "name=\"\"hwglance\"\" version=\"\"$major.$minor.$patch.${tweak:-0}\"\"" \
+    "level=\"\"asInvoker\"\""; do
+  grep -qF "$want" <<<"$resources" || fail "hwglance.exe's resources lack $want"
+done
+if grep -q activeCodePage <<<"$resources"; then fail "the manifest sets a code page"; fi
+echo "hwglance.exe $version: version resource and manifest present; zip: $(tr '\n' ' ' <<<"$zipped")"
 
 exe="$build/hwglance.exe"
 dlls="$(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/^\s*DLL Name: //p')"
-echo "hwglance.exe: $(stat -c %s "$exe") bytes; stripped in $(basename "$zip"): $(stat -c %s "$(find "$unpacked" -name hwglance.exe)") bytes"
+echo "hwglance.exe: $(stat -c %s "$exe") bytes; stripped in $(basename "$zip"): $(stat -c %s "$unpacked/hwglance.exe") bytes"
 echo "imported DLLs: $(tr '\n' ' ' <<<"$dlls")"
 if grep -Eiv '^(kernel32|msvcrt|advapi32|user32|ntdll|ucrtbase|api-ms-win-.*)\.dll$' <<<"$dlls"; then
   echo "stage-20-windows: the exe needs a DLL that Windows does not bring" >&2

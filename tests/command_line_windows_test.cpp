@@ -60,14 +60,16 @@ TEST(Candidates, AbsoluteFoldersInOrderWithEachProgramExtension) {
         std::vector<std::wstring> candidates;
     };
     const Case cases[] = {
-        {"DefaultExtensionsLeaveOutBatchFiles", L"powershell", L"C:\\a;D:\\b\\", std::nullopt,
+        {"DefaultExtensionsAreTheProgramFiles", L"powershell", L"C:\\a;D:\\b\\", std::nullopt,
          {L"C:\\a\\powershell.COM", L"C:\\a\\powershell.EXE", L"D:\\b\\powershell.COM", L"D:\\b\\powershell.EXE"}},
         {"RelativeRootedAndEmptyEntriesArePassedOver", L"ps", L";.;bin;..\\x;\\rooted;C:drive;C:/ok;;\\\\srv\\share",
          L".EXE", {L"C:/ok\\ps.EXE", L"\\\\srv\\share\\ps.EXE"}},
         {"QuotesAroundAnEntryAreDropped", L"ps", L"\"C:\\Program Files\\x\"", L".EXE",
          {L"C:\\Program Files\\x\\ps.EXE"}},
-        {"PathextInItsOrderWithoutBatchOrBrokenEntries", L"ps", L"C:\\a", L".exe;;cmd;.Cmd;.bat;.COM;.PS1",
-         {L"C:\\a\\ps.exe", L"C:\\a\\ps.COM", L"C:\\a\\ps.PS1"}},
+        {"SemicolonsBetweenQuotesStayInTheirEntry", L"ps", L"\"C:\\Tools;x\";C:\\Win;D:\\\"a;b\"\\c;\"E:\\open;F:\\y",
+         L".EXE", {L"C:\\Tools;x\\ps.EXE", L"C:\\Win\\ps.EXE", L"D:\\a;b\\c\\ps.EXE", L"E:\\open;F:\\y\\ps.EXE"}},
+        {"PathextGivesOnlyProgramFilesInItsOrder", L"ps", L"C:\\a", L".VBS;.exe;;cmd;.Cmd;.bat;.JS;.COM;.PS1;.MSC",
+         {L"C:\\a\\ps.exe", L"C:\\a\\ps.COM"}},
         {"ANameWithAnExtensionIsTriedAsItIsFirst", L"ps.exe", L"C:\\a", L".COM;.EXE",
          {L"C:\\a\\ps.exe", L"C:\\a\\ps.exe.COM", L"C:\\a\\ps.exe.EXE"}},
         {"ABatchNameIsNeverTried", L"ps.bat", L"C:\\a", L".EXE", {L"C:\\a\\ps.bat.EXE"}},

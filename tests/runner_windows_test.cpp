@@ -3,8 +3,10 @@
 // once.
 
 #include <atomic>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,6 +21,27 @@
 #include "support/temp_folder.h"
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// An allocation failure on demand, on the thread that asks for it: the
+// allocation after `allocationsLeft` more fails.
+thread_local long allocationsLeft = -1;  // below 0: none fails
+thread_local bool allocationFailed = false;
+
+}  // namespace
+
+void* operator new(std::size_t size) {
+    if (allocationsLeft == 0) {
+        allocationsLeft = -1;
+        allocationFailed = true;
+        throw std::bad_alloc();
+    }
+    if (allocationsLeft > 0) --allocationsLeft;
+    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+    throw std::bad_alloc();
+}
+// The library's own operator delete frees with std::free, as it allocates.
 
 namespace {
 
@@ -37,10 +60,12 @@ protected:
     void SetUp() override {
         root_ = testing_support::freshFolder();
         savedPath_ = environmentValue(L"PATH", pathWasSet_);
+        savedPathext_ = environmentValue(L"PATHEXT", pathextWasSet_);
         setPath(folderWithChild("bin"));
     }
     void TearDown() override {
         ::SetEnvironmentVariableW(L"PATH", pathWasSet_ ? savedPath_.c_str() : nullptr);
+        ::SetEnvironmentVariableW(L"PATHEXT", pathextWasSet_ ? savedPathext_.c_str() : nullptr);
         fs::remove_all(root_);
     }
 
@@ -57,8 +82,8 @@ protected:
     static ps::CommandOutput run(std::string_view cmd) { return ps::PSCommandOutputNoSplit(cmd); }
 
     fs::path root_;
-    std::wstring savedPath_;
-    bool pathWasSet_ = false;
+    std::wstring savedPath_, savedPathext_;
+    bool pathWasSet_ = false, pathextWasSet_ = false;
 };
 
 TEST_F(Runner, EveryTextArrivesAsOneUnchangedArgument) {
@@ -127,12 +152,21 @@ TEST_F(Runner, TakesTheFirstProgramInPathOrderAndOnlyFromAbsoluteFolders) {
     const std::wstring first = folderWithChild("first");
     const std::wstring second = folderWithChild("second");
     fs::create_directories(root_ / "folder" / "powershell.exe");  // a folder, not a program
-    // A batch file comes first but would run through cmd.exe, which
-    // reinterprets the query ("|" and all): it is passed over.
-    fs::create_directories(root_ / "batch");
-    std::ofstream(root_ / "batch" / "powershell.bat") << "@echo batch\r\n";
-    setPath((root_ / "folder").wstring() + L";" + (root_ / "batch").wstring() + L";\"" + first + L"\";" + second);
+    // Scripts come first: a batch file would run through cmd.exe, which
+    // reinterprets the query ("|" and all), and CreateProcessW refuses the
+    // others. They are passed over, though PATHEXT names them.
+    fs::create_directories(root_ / "scripts");
+    std::ofstream(root_ / "scripts" / "powershell.bat") << "@echo batch\r\n";
+    std::ofstream(root_ / "scripts" / "powershell.vbs") << "WScript.Echo \"vbs\"\r\n";
+    std::ofstream(root_ / "scripts" / "powershell.js") << "WScript.Echo(\"js\");\r\n";
+    ::SetEnvironmentVariableW(L"PATHEXT", L".vbs;.js;.bat;.cmd;.com;.exe");
+    setPath((root_ / "folder").wstring() + L";" + (root_ / "scripts").wstring() + L";\"" + first + L"\";" + second);
     EXPECT_EQ(run("where").text, fs::path(first + L"\\powershell.exe").string());
+
+    // A semicolon between quotes is part of the folder's name.
+    const std::wstring semicolon = folderWithChild("semi;colon");
+    setPath(L"\"" + semicolon + L"\";" + second);
+    EXPECT_EQ(run("where").text, fs::path(semicolon + L"\\powershell.exe").string());
 
     // Relative and empty entries name no folder; the working directory and
     // this program's own folder (both hold the child) are never searched.
@@ -148,6 +182,28 @@ TEST_F(Runner, TakesTheFirstProgramInPathOrderAndOnlyFromAbsoluteFolders) {
     EXPECT_EQ(found.text, fs::path(second + L"\\powershell.exe").string());
     EXPECT_EQ(onlyRelative.text, "");
     EXPECT_NE(onlyRelative.error, "");
+}
+
+// Whichever allocation fails (converting the command, looking up the
+// program, starting it, the thread for standard error, collecting the
+// answer), the call fails with the empty text and an error, and returns.
+TEST_F(Runner, AFailedAllocationFailsTheCallAlone) {
+    const std::string text(40, 'x');  // an answer too long for a string's own buffer
+    for (long allowed = 0;; ++allowed) {
+        ps::CommandOutput out;
+        allocationFailed = false;
+        allocationsLeft = allowed;
+        EXPECT_NO_THROW(out = run(text)) << "allocation " << allowed;
+        allocationsLeft = -1;
+        if (!allocationFailed) {
+            EXPECT_EQ(out.error, "");
+            EXPECT_EQ(out.text, "-command" + std::string(1, '\0') + text + '\0');
+            EXPECT_GT(allowed, 5) << "allocations too few to have been counted";
+            break;
+        }
+        EXPECT_EQ(out.text, "") << "allocation " << allowed;
+        EXPECT_NE(out.error, "") << "allocation " << allowed;
+    }
 }
 
 // Each call's child gets only its own pipe ends. Two threads keep making

@@ -29,7 +29,7 @@ hwglance_defaults(windows_tests)
 gtest_discover_tests(windows_tests PROPERTIES TIMEOUT 60)
 
 # runTool starts the tool as the runner starts PowerShell.
-target_sources(e2e_tests PRIVATE e2e_windows_test.cpp)
+target_sources(e2e_tests PRIVATE e2e_windows_test.cpp support/start_windows.cpp)
 target_link_libraries(e2e_tests PRIVATE powershell text)
 
 foreach(target runner_tests e2e_tests parse_tests)

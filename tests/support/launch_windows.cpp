@@ -1,61 +1,23 @@
-// runTool on Windows: the tool is started as the runner starts PowerShell
-// (only its three standard handles inherited, no window), and its standard
-// output and error are read by polling the pipes, so one thread can also
-// type into standard input and watch the clock.
+// runTool on Windows: the tool is started by startTool (start_windows.h),
+// and its standard output and error are read by polling the pipes, so one
+// thread can also type into standard input and watch the clock.
 
 #include <algorithm>
 #include <chrono>
-#include <cwchar>
 #include <string>
-#include <vector>
+#include <utility>
 
 #include <windows.h>
 
-#include "powershell/command_line_windows.h"
-#include "powershell/process_windows.h"
 #include "support/launch.h"
+#include "support/start_windows.h"
 #include "text/utf16.h"
 
 namespace testing_support {
 
 namespace {
 
-using text::widen;
-
-struct Handle {
-    HANDLE h = nullptr;
-    ~Handle() { reset(); }
-    void reset() {
-        if (h != nullptr && h != INVALID_HANDLE_VALUE) ::CloseHandle(h);
-        h = nullptr;
-    }
-};
-
-bool nameIs(std::wstring_view entry, std::wstring_view name) {
-    return entry.size() > name.size() && entry[name.size()] == L'=' &&
-           ::CompareStringOrdinal(entry.data(), static_cast<int>(name.size()), name.data(),
-                                  static_cast<int>(name.size()), TRUE) == CSTR_EQUAL;
-}
-
-// This process's environment with PATH and HWGLANCE_FIXTURES replaced.
-std::wstring environmentFor(const ToolRun& run) {
-    std::wstring block;
-    if (wchar_t* strings = ::GetEnvironmentStringsW()) {
-        for (const wchar_t* e = strings; *e != L'\0'; e += std::wcslen(e) + 1) {
-            std::wstring_view entry = e;
-            if (nameIs(entry, L"PATH") || nameIs(entry, L"HWGLANCE_FIXTURES")) continue;
-            block.append(entry);
-            block += L'\0';
-        }
-        ::FreeEnvironmentStringsW(strings);
-    }
-    std::wstring path = L"PATH=";
-    for (std::size_t i = 0; i < run.pathDirs.size(); ++i) path += (i ? L";" : L"") + widen(run.pathDirs[i]);
-    block += path + L'\0';
-    block += L"HWGLANCE_FIXTURES=" + widen(run.fixtures) + L'\0';
-    block += L'\0';
-    return block;
-}
+using win::Handle;
 
 // Takes what `pipe` holds now into `sink`, without waiting. False once the
 // pipe is at its end (or broken).
@@ -84,45 +46,29 @@ ToolResult runTool(const ToolRun& run) {
             result.err = ps::win::lastError("CreatePipe");
             return result;
         }
-        input.h = inRead.h;
-        inRead.h = nullptr;
+        input = std::move(inRead);
     } else {
         // A file stays open here: the tool shares its offset, which shows
         // how much of it the tool consumed.
-        const std::wstring name = run.input == ToolRun::Input::File ? widen(run.inputFile) : L"NUL";
-        input.h = ::CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (input.h == INVALID_HANDLE_VALUE) {
-            input.h = nullptr;
+        const std::wstring name = run.input == ToolRun::Input::File ? text::widen(run.inputFile) : L"NUL";
+        input = Handle(::CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (input.h == nullptr) {
             result.err = ps::win::lastError("open input");
             return result;
         }
     }
 
-    std::vector<std::wstring> args;
-    for (const std::string& arg : run.args) args.push_back(widen(arg));
-    const std::wstring program = widen(run.program);
-    const std::wstring environment = environmentFor(run);
-    // The tool leaves its children running when it ends, as it should; a
-    // job ends them with the run so that none outlives its test. (Under
-    // Wine a child whose parent ends while starting it would wait forever.)
-    Handle job{::CreateJobObjectW(nullptr, nullptr)};
-    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
-    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
-    if (job.h != nullptr) ::SetInformationJobObject(job.h, JobObjectExtendedLimitInformation, &limits, sizeof limits);
-    ps::win::Started started = ps::win::startProcess(program, ps::win::commandLine(program, args), input.h,
-                                                     outWrite.h, errWrite.h, environment.c_str(), CREATE_SUSPENDED);
+    win::StartedTool tool =
+        win::startTool(run.program, run.args, run.pathDirs, run.fixtures, input.h, outWrite.h, errWrite.h);
     outWrite.reset();
     errWrite.reset();
     if (run.input != ToolRun::Input::File) input.reset();
-    if (started.process == nullptr) {
-        result.err = started.error;
+    if (tool.process.h == nullptr) {
+        result.err = tool.error;
         return result;
     }
-    Handle process{started.process};
-    if (job.h != nullptr) ::AssignProcessToJobObject(job.h, process.h);
-    ::ResumeThread(started.thread);
-    ::CloseHandle(started.thread);
+    const Handle& process = tool.process;
     if (run.closeOutput) outRead.reset();
 
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(run.timeoutMs);
@@ -163,7 +109,9 @@ ToolResult runTool(const ToolRun& run) {
     ::WaitForSingleObject(process.h, INFINITE);
     DWORD status = 0;
     if (!result.timedOut && ::GetExitCodeProcess(process.h, &status)) result.status = static_cast<int>(status);
-    if (job.h != nullptr) ::TerminateJobObject(job.h, 1);
+    // The tool leaves its children running when it ends, as it should; they
+    // go with the run, so that none outlives its test.
+    win::endChildrenOf(process.h);
     if (run.input == ToolRun::Input::File) {
         LARGE_INTEGER offset{};
         if (::SetFilePointerEx(input.h, LARGE_INTEGER{}, &offset, FILE_CURRENT)) result.inputOffset = offset.QuadPart;
