@@ -1,5 +1,6 @@
 #include <new>
 #include <optional>
+#include <span>
 #include <string>
 #include <thread>
 #include <utility>
@@ -8,6 +9,7 @@
 #include <windows.h>
 
 #include "powershell/command_line_windows.h"
+#include "powershell/output.h"
 #include "powershell/process_windows.h"
 #include "powershell/runner.h"
 #include "text/utf16.h"
@@ -57,27 +59,26 @@ std::optional<std::wstring> findInPath(std::wstring_view program) {
     return std::nullopt;
 }
 
-// Reads `pipe` to its end; appends to `sink` unless it is null. Returns 0 or
+// Reads `pipe` to its end, into `collected` unless it is null. Returns 0 or
 // the error of a failed read. Throws nothing, as it runs while the other
-// pipe's thread does: when `sink` cannot grow it is emptied and the rest is
-// read and dropped, so the child can still finish its writes and end.
-DWORD readAll(HANDLE pipe, std::string* sink) noexcept {
-    char buffer[16384];
+// pipe's thread does: when no memory is left to collect in, the rest is read
+// and dropped, so the child can still finish its writes and end.
+DWORD readAll(HANDLE pipe, OutputCollector* collected) noexcept {
+    char scratch[16384];
     DWORD failure = 0;
     for (;;) {
+        std::span<char> room = collected != nullptr ? collected->room() : std::span<char>(scratch);
+        if (room.empty()) {
+            collected = nullptr;
+            failure = ERROR_NOT_ENOUGH_MEMORY;
+            room = scratch;
+        }
         DWORD n = 0;
-        if (!::ReadFile(pipe, buffer, sizeof buffer, &n, nullptr)) {
+        if (!::ReadFile(pipe, room.data(), static_cast<DWORD>(room.size()), &n, nullptr)) {
             const DWORD code = ::GetLastError();
             return code == ERROR_BROKEN_PIPE ? failure : code;  // broken: the writer is gone
         }
-        if (sink == nullptr) continue;
-        try {
-            sink->append(buffer, n);
-        } catch (...) {
-            std::string().swap(*sink);
-            sink = nullptr;
-            failure = ERROR_NOT_ENOUGH_MEMORY;
-        }
+        if (collected != nullptr) collected->commit(n);
     }
 }
 
@@ -119,8 +120,8 @@ CommandOutput run(std::string_view cmd) {
     } catch (...) {
         return {{}, "no thread for standard error"};  // ~Handle ends the pipes; the child sees them broken
     }
-    CommandOutput result;
-    const DWORD outReadError = readAll(outRead.h, &result.text);
+    OutputCollector collected;
+    const DWORD outReadError = readAll(outRead.h, &collected);
     drainer->join();
 
     if (::WaitForSingleObject(process.h, INFINITE) != WAIT_OBJECT_0) return {{}, lastError("WaitForSingleObject")};
@@ -129,7 +130,9 @@ CommandOutput run(std::string_view cmd) {
     if (outReadError != 0 || errReadError != 0)
         return {{}, "read: " + win::systemMessage(outReadError != 0 ? outReadError : errReadError)};
     if (status != 0) return {{}, text::narrow(*file) + ": exit status " + std::to_string(status)};
-    return result;
+    std::optional<std::string> answer = collected.take();
+    if (!answer) return {{}, "out of memory"};
+    return {std::move(*answer), {}};
 }
 
 }  // namespace
