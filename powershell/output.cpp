@@ -26,13 +26,15 @@ struct OutputCollector::Block {
 
 OutputCollector::~OutputCollector() { release(); }
 
+void OutputCollector::freeFirst() noexcept {
+    Block* next = first_->next;
+    first_->~Block();
+    ::operator delete(first_);
+    first_ = next;
+}
+
 void OutputCollector::release() noexcept {
-    while (first_ != nullptr) {
-        Block* next = first_->next;
-        first_->~Block();
-        ::operator delete(first_);
-        first_ = next;
-    }
+    while (first_ != nullptr) freeFirst();
     last_ = nullptr;
     size_ = 0;
 }
@@ -65,14 +67,10 @@ std::optional<std::string> OutputCollector::take() noexcept {
         return std::nullopt;
     }
     while (first_ != nullptr) {
-        Block* next = first_->next;
         text->append(first_->bytes(), first_->used);  // within the room reserved: never allocates
-        first_->~Block();
-        ::operator delete(first_);
-        first_ = next;
+        freeFirst();
     }
-    last_ = nullptr;
-    size_ = 0;
+    release();  // nothing left to free: the collector is left empty
     return text;
 }
 

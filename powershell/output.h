@@ -39,6 +39,7 @@ public:
 
 private:
     struct Block;
+    void freeFirst() noexcept;  // frees the first block, leaving last_ and size_ to release()
     void release() noexcept;
 
     Block* first_ = nullptr;

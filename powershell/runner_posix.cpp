@@ -242,10 +242,13 @@ CommandOutput run(std::string_view cmd) {
 }  // namespace
 
 CommandOutput PSCommandOutputNoSplit(std::string_view cmd) {
+    // A failure is the call's, never the process's.
     try {
         return run(cmd);
     } catch (const std::bad_alloc&) {
         return {{}, kOutOfMemory};
+    } catch (...) {
+        return {{}, "runner failed"};
     }
 }
 
