@@ -110,7 +110,7 @@ TEST(RoundTrip, FixtureMachinesThroughTheTool) {
               "Disk:931GB SSD,1863GB HDD,32GB Unspecified,256GB Unspecified\n");
 
     EXPECT_EQ(toolMemoryLine(answerText(Query::Memory, testing::fixture("udev"))),
-              "Memory:16GB 3200Mhz DDR4,8GB Mhz DDR3,32GB 4800Mhz \n");
+              "Memory:16GB 3200Mhz DDR4,8GB Mhz DDR3,0GB 3200Mhz DDR4,32GB 4800Mhz \n");
     const testing::ScratchRoot firmware;
     firmware.write("sys/firmware/dmi/tables/DMI", testing::kTable);
     EXPECT_EQ(toolMemoryLine(answerText(Query::Memory, firmware.path())),
