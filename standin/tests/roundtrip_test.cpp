@@ -107,7 +107,7 @@ TEST(RoundTrip, FixtureMachinesThroughTheTool) {
         EXPECT_EQ(cpuLineOf(testing::fixture(fixture)), line) << fixture;
 
     EXPECT_EQ(toolDiskLine(answerText(Query::Disks, testing::fixture("disks"))),
-              "Disk:931GB SSD,1863GB HDD,32GB Unspecified,256GB Unspecified\n");
+              "Disk:931GB SSD,1863GB HDD,32GB Unspecified,256GB Unspecified,8GB Unspecified\n");
 
     EXPECT_EQ(toolMemoryLine(answerText(Query::Memory, testing::fixture("udev"))),
               "Memory:16GB 3200Mhz DDR4,8GB Mhz DDR3,0GB 3200Mhz DDR4,32GB 4800Mhz \n");
