@@ -103,6 +103,7 @@ TEST(RoundTrip, FixtureMachinesThroughTheTool) {
              {"power9", "CPU:1 * POWER9 (architected), altivec supported 2核 8线程\n"},
              {"s390x", "CPU:1 * IBM/S390 8561 2核 4线程\n"},
              {"riscv", "CPU:1 * sifive,u74-mc 4核 4线程\n"},
+             {"hotplug", "CPU:1 * Intel(R) Core(TM) i7-7700 CPU @ 3.60GHz 4核 7线程\n"},
          })
         EXPECT_EQ(cpuLineOf(testing::fixture(fixture)), line) << fixture;
 
