@@ -155,8 +155,12 @@ std::vector<MemoryModule> modulesFromUdev(std::string_view database) {
         else if (key == "PRESENT") device.present = value != "0";
     }
     std::vector<MemoryModule> modules;
+    // systemd's dmi_memory_id writes _PRESENT=0 for an empty slot (a size
+    // word of 0) and no _SIZE; a _SIZE of 0 is a module whose firmware gives
+    // it no size (0 KiB, or an extended size of 0), which the table path
+    // lists too.
     for (const auto& [index, device] : devices) {
-        if (!device.present || device.size == std::uint64_t{0}) continue;
+        if (!device.present) continue;
         MemoryModule module;
         module.capacity = device.size;
         if (device.speed != std::uint32_t{0}) module.speed = device.speed;

@@ -32,7 +32,8 @@ int wmiMemoryType(std::uint8_t smbiosType);
 std::vector<MemoryModule> modulesFromSmbios(std::string_view table);
 
 // The installed modules that udev's dmi database lists
-// (E:MEMORY_DEVICE_<n>_SIZE=..., _SPEED_MTS, _TYPE, _PRESENT), by <n>.
+// (E:MEMORY_DEVICE_<n>_SIZE=..., _SPEED_MTS, _TYPE, _PRESENT), by <n>:
+// every record but those of _PRESENT=0, a size of 0 included.
 std::vector<MemoryModule> modulesFromUdev(std::string_view database);
 
 // How much of each file readModules reads: far past any real table, a

@@ -40,7 +40,10 @@ run_report() {
         sleep 0.1
         _waited=$((_waited + 1))
     done
-    printf '\n\n' >&9
+    # In a subshell of its own: where the program ended without reading
+    # (before its lines, or never started), the write fails with SIGPIPE,
+    # which would end this shell with it rather than let the test say why.
+    (printf '\n\n' >&9) 2>/dev/null
     exec 9>&-
     wait "$_pid"
     report_status=$?

@@ -18,7 +18,9 @@ namespace {
 TEST(ReadDisks, PhysicalDisksOnly) {
     // Also in the tree: loop0 and zram0 (no device of their own; zram0 has
     // size 0), sr0 (an optical drive) and nvme0c0n1 (the hidden path of a
-    // multipath NVMe disk).
+    // multipath NVMe disk). xvda, a Xen disk, is Unspecified by its bus,
+    // though its rotational flag is 0 (xen-blkfront marks its disks
+    // non-rotational).
     const Disks read = readDisks(testing::fixture("disks"));
     ASSERT_EQ(read.error, "");
     EXPECT_EQ(read.disks, (std::vector<Disk>{
@@ -26,6 +28,7 @@ TEST(ReadDisks, PhysicalDisksOnly) {
                               {"sda", "WDC WD20EZRZ-00Z", "HDD", 3907029168ull * 512},
                               {"sdc", "QEMU HARDDISK", "Unspecified", 67108864ull * 512},
                               {"vda", "vda", "Unspecified", 536870912ull * 512},
+                              {"xvda", "xvda", "Unspecified", 16777216ull * 512},
                           }));
 }
 

@@ -82,6 +82,9 @@ INSTANTIATE_TEST_SUITE_P(
                    {kLength28, 0x7FFF, 0x1A, 2400, 0},
                    {{std::nullopt, 2400, 26}}},
         RecordCase{"size 0: an empty slot", {kLength33, 0, 0x1A, 2400}, {}},
+        // Firmware that says "Size: 0 kB" of a module it lists: a module of
+        // 0 bytes, as the udev path gives it too.
+        RecordCase{"bit 15 and 0 KiB: a module of size 0", {kLength33, 0x8000, 0x1A, 3200}, {{0, 3200, 26}}},
         RecordCase{"record too short for the size: skipped", {0x0D, 0x2000, 0x1A, 2400}, {}},
         // dmidecode lists nothing of a record shorter than SMBIOS 2.1's,
         // though this one holds a size of 1 GiB.
@@ -163,11 +166,13 @@ TEST(ModulesFromSmbios, ArbitraryBytesNeverReadOutOfBounds) {
 
 TEST(ModulesFromUdev, InstalledModulesInDeviceOrder) {
     // Device 1 is an empty slot; device 2 gives only its configured speed,
-    // which is not the rated one; device 10 is DDR5, a type WMI lacks.
+    // which is not the rated one; device 3 is present with a size of 0
+    // (firmware that gives "0 kB"); device 10 is DDR5, a type WMI lacks.
     const std::vector<MemoryModule> modules = readModules(testing::fixture("udev"));
     EXPECT_EQ(modules, (std::vector<MemoryModule>{
                            {16 * kGiB, 3200, 26},
                            {8 * kGiB, std::nullopt, 24},
+                           {0, 3200, 26},
                            {32 * kGiB, 4800, 0},
                        }));
 }
@@ -177,8 +182,7 @@ TEST(ModulesFromUdev, PresentModuleOfUnknownSizeAndStrayLines) {
                               "E:MEMORY_DEVICE_0_SPEED_MTS=2400\n"
                               "E:MEMORY_DEVICE_X_SIZE=1\n"
                               "E:MEMORY_DEVICE_1=2\n"
-                              "S:disk/by-id\n"
-                              "E:MEMORY_DEVICE_2_SIZE=0\n"),
+                              "S:disk/by-id\n"),
               (std::vector<MemoryModule>{{std::nullopt, 2400, 26}}));
 }
 

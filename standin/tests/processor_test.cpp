@@ -27,6 +27,7 @@ void PrintTo(const MachineCase& c, std::ostream* os) { *os << c.fixture; }
 
 const Package kXeon{"Intel(R) Xeon(R) CPU E5-2637 v4 @ 3.50GHz", 4, 8};
 const Package kPower9{"POWER9 (architected), altivec supported", 2, 8};
+const Package kI7{"Intel(R) Core(TM) i7-7700 CPU @ 3.60GHz", 4, 7};
 
 const MachineCase kMachines[] = {
     // The kernel numbers the threads across both packages in turn, and the
@@ -49,6 +50,11 @@ const MachineCase kMachines[] = {
     // The vendor in the header, the machine type in each block.
     {"s390x", {{"IBM/S390 8561", 2, 4}}, {{"IBM/S390 8561", 2, 4}}},
     {"riscv", {{"sifive,u74-mc", 4, 4}}, {{"sifive,u74-mc", 4, 4}}},
+    // Read while cpu7 was being brought online: the siblings lists already
+    // name it (x86 links a new processor's siblings before it marks it
+    // online), `online` and cpuinfo do not yet. Only online processors
+    // count, and no list is followed past the highest of them.
+    {"hotplug", {kI7}, {kI7}},
 };
 
 class Machines : public ::testing::TestWithParam<MachineCase> {};

@@ -103,14 +103,15 @@ TEST(RoundTrip, FixtureMachinesThroughTheTool) {
              {"power9", "CPU:1 * POWER9 (architected), altivec supported 2核 8线程\n"},
              {"s390x", "CPU:1 * IBM/S390 8561 2核 4线程\n"},
              {"riscv", "CPU:1 * sifive,u74-mc 4核 4线程\n"},
+             {"hotplug", "CPU:1 * Intel(R) Core(TM) i7-7700 CPU @ 3.60GHz 4核 7线程\n"},
          })
         EXPECT_EQ(cpuLineOf(testing::fixture(fixture)), line) << fixture;
 
     EXPECT_EQ(toolDiskLine(answerText(Query::Disks, testing::fixture("disks"))),
-              "Disk:931GB SSD,1863GB HDD,32GB Unspecified,256GB Unspecified\n");
+              "Disk:931GB SSD,1863GB HDD,32GB Unspecified,256GB Unspecified,8GB Unspecified\n");
 
     EXPECT_EQ(toolMemoryLine(answerText(Query::Memory, testing::fixture("udev"))),
-              "Memory:16GB 3200Mhz DDR4,8GB Mhz DDR3,32GB 4800Mhz \n");
+              "Memory:16GB 3200Mhz DDR4,8GB Mhz DDR3,0GB 3200Mhz DDR4,32GB 4800Mhz \n");
     const testing::ScratchRoot firmware;
     firmware.write("sys/firmware/dmi/tables/DMI", testing::kTable);
     EXPECT_EQ(toolMemoryLine(answerText(Query::Memory, firmware.path())),

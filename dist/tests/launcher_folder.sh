@@ -1,0 +1,116 @@
+#!/bin/sh
+# The installed launcher finds its own folder from $0, whatever the working
+# directory holds and whatever programs PATH lacks: run from a folder with
+# a decoy ../libexec/hwglance, under a PATH without dirname or readlink,
+# through a chain of relative links and a linked folder, and with a
+# readlink of the working directory's on PATH, it starts the installed tool
+# or refuses in a line of its own; the decoys never run.
+#   launcher_folder.sh CMAKE BUILD_DIR CONFIG COMMON_SH
+set -u
+. "$4"
+cmake=$1
+build=$2
+config=$3
+
+"$cmake" --install "$build" --prefix "$tmp/prefix" --config "$config" >"$tmp/install.log" 2>&1 || {
+    cat "$tmp/install.log"
+    echo "FAIL: cmake --install --prefix $tmp/prefix"
+    exit 1
+}
+launcher=$tmp/prefix/bin/hwglance
+system_readlink=$(command -v readlink) || { echo "FAIL: no readlink on this machine"; exit 1; }
+
+# The working directory of every run: beside it a decoy of the tool and its
+# stand-in, which is what ../libexec/hwglance/ names from there, and a
+# decoy readlink. Each decoy leaves a mark when it runs.
+work=$tmp/other/bin
+mkdir -p "$work" "$tmp/other/libexec/hwglance"
+for decoy in "$tmp/other/libexec/hwglance/hwglance" "$tmp/other/libexec/hwglance/powershell" "$work/readlink"; do
+    printf '#!/bin/sh\necho ran >"%s.ran"\necho decoy\n' "$decoy" >"$decoy"
+    chmod +x "$decoy"
+done
+
+# A folder that holds no program at all, and one with only readlink.
+mkdir "$tmp/none" "$tmp/only-readlink"
+ln -s "$system_readlink" "$tmp/only-readlink/readlink"
+
+# Links: hwglance in a folder of its own, relative, to a link reached
+# through a linked folder, whose relative target climbs out of the folder
+# the second link really is in (a "..": from the linked folder's own place,
+# not from the link's name).
+mkdir -p "$tmp/links" "$tmp/deep/a/b"
+ln -s ../../../prefix/bin/hwglance "$tmp/deep/a/b/hw"
+ln -s deep/a/b "$tmp/alias"
+ln -s ../alias/hw "$tmp/links/hwglance"
+
+# Runs COMMAND... in the working directory.
+in_work() {
+    cd "$work" && exec "$@"
+}
+
+no_decoy_ran() {
+    for _mark in "$tmp/other/libexec/hwglance/hwglance.ran" "$tmp/other/libexec/hwglance/powershell.ran" \
+        "$work/readlink.ran"; do
+        [ -e "$_mark" ] && fail "$1: the decoy ${_mark%.ran} ran"
+        rm -f "$_mark"
+    done
+}
+
+# ran WHY COMMAND...: the installed tool printed its report.
+ran() {
+    _why=$1
+    shift
+    run_report "$tmp/out" in_work "$@"
+    [ "$report_status" -eq 0 ] || fail "$_why: status $report_status: $(cat "$tmp/out.err")"
+    head -n 1 "$tmp/out" | grep -q 'made in' || fail "$_why: no banner first: $(head -c 200 "$tmp/out")"
+    for label in CPU Memory Disk; do
+        report_line "$tmp/out" "$label:" >/dev/null || fail "$_why: no $label: line"
+    done
+    report_line "$tmp/out" "CPU:" | grep -q ' \* .*核 .*线程$' || fail "$_why: CPU line without figures"
+    no_decoy_ran "$_why"
+}
+
+# refused WHY WORDS -- COMMAND...: the launcher fails without starting a
+# tool, with one line of its own on standard error holding each of WORDS.
+refused() {
+    _why=$1
+    shift
+    _words=
+    while [ "$1" != -- ]; do
+        _words="$_words$1
+"
+        shift
+    done
+    shift
+    (in_work timeout 30 "$@") </dev/null >"$tmp/refused.out" 2>"$tmp/refused.err"
+    _status=$?
+    [ "$_status" -ne 0 ] && [ "$_status" -ne 124 ] || fail "$_why: status $_status"
+    [ -s "$tmp/refused.out" ] && fail "$_why: a tool ran: $(head -c 200 "$tmp/refused.out")"
+    [ "$(wc -l <"$tmp/refused.err")" -eq 1 ] && grep -q '^hwglance: ' "$tmp/refused.err" ||
+        fail "$_why: not one message of the launcher's own: $(cat "$tmp/refused.err")"
+    printf '%s' "$_words" | while IFS= read -r _word; do
+        grep -qF -- "$_word" "$tmp/refused.err" || echo "$_word"
+    done >"$tmp/refused.missing"
+    [ -s "$tmp/refused.missing" ] &&
+        fail "$_why: the message names no $(paste -sd , "$tmp/refused.missing"): $(cat "$tmp/refused.err")"
+    no_decoy_ran "$_why"
+}
+
+# Found on a PATH of bin/ alone, which holds no dirname and no readlink.
+ran "found on PATH, no dirname or readlink" env PATH="$tmp/prefix/bin" hwglance
+# $0 relative: from the working directory, as the kernel found it.
+ran "a relative \$0" env PATH="$tmp/none" ../../prefix/bin/hwglance
+ran "by its absolute name, an empty PATH" env PATH= "$launcher"
+# Links, with readlink but no dirname on PATH.
+ran "through relative links" env PATH="$tmp/links:$tmp/only-readlink" hwglance
+# A readlink in the working directory, reached through a relative PATH
+# entry, is never run: the system's is.
+ran "a relative PATH entry first" env PATH=".:/usr/bin:/bin" "$tmp/links/hwglance"
+# Links with no readlink to follow them: the launcher stops, it does not
+# take the working directory for its folder.
+refused "a link, no readlink on PATH" "$tmp/links/hwglance" "symbolic link" "readlink" -- \
+    env PATH="$tmp/none" "$tmp/links/hwglance"
+refused "a link, readlink only in a relative PATH entry" "$tmp/links/hwglance" "readlink" -- \
+    env PATH=. "$tmp/links/hwglance"
+
+finish "the launcher finds its own folder from \$0 alone, and never the working directory's"
