@@ -288,6 +288,10 @@ TEST_F(Runner, AStartRefusedForWantOfAProcessIsTriedAgain) {
             ::setresuid(user, user, user) != 0)
             return std::string("skip: RLIMIT_NPROC does not bind this user, and it cannot become another (") +
                    std::strerror(errno) + ")";
+        // A sanitized child checks for leaks at its exit from a task of its
+        // own, for which the limit leaves no room.
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        ::setenv("ASAN_OPTIONS", (std::string(asan ? asan : "") + ":detect_leaks=0").c_str(), 1);
         constexpr int kThreads = 3, kCalls = 2;
         std::latch ready(kThreads), go(1);
         std::string failures[kThreads];
