@@ -15,7 +15,9 @@ struct CommandOutput {
 // Starts `powershell -command <cmd>`, found in the absolute directories of
 // PATH, with an empty standard input. Standard error is collected apart and
 // dropped. A failed start, a non-zero exit status, death by a signal or a
-// failed read give the empty text and an error.
+// failed read give the empty text and an error; on POSIX a start refused
+// for want of a free process (EAGAIN) is first tried again for about two
+// seconds.
 CommandOutput PSCommandOutputNoSplit(std::string_view cmd);
 
 // Readies the process for starting children, whatever state its parent

@@ -147,6 +147,7 @@ void closeOtherDescriptors(int openMax) {
             for (long at = 0; at < n;) {
                 unsigned short length = 0;
                 std::memcpy(&length, entries + at + offsetof(dirent64, d_reclen), sizeof length);
+                if (length == 0) break;
                 const int fd = descriptorNamed(entries + at + offsetof(dirent64, d_name));
                 if (fd > STDERR_FILENO && fd != dir) ::close(fd);
                 at += length;
@@ -167,7 +168,7 @@ void closeOtherDescriptors(int openMax) {
 // so no handler of the tool's ever runs in the child. 0, or the errno of the
 // failed start.
 int spawn(pid_t& pid, const char* file, char* const argv[], int null, int out, int err) {
-    const long openMax = ::sysconf(_SC_OPEN_MAX);  // never unlimited on Linux
+    const long openMax = ::sysconf(_SC_OPEN_MAX);  // RLIMIT_NOFILE: never unlimited on Linux
     const int descriptorBound = openMax > 0 && openMax < INT_MAX ? static_cast<int>(openMax) : INT_MAX;
     sigset_t all, saved;
     sigfillset(&all);

@@ -155,10 +155,11 @@ namespace {
 
 // Ctrl+C, Ctrl+Break and closing the console would otherwise end the process
 // through the system's own handler, often in the middle of a child's start,
-// which leaves that child suspended for ever. Here the end waits for the starts under way and keeps the
-// gate, as the tool's own end does, then comes with the status the system's
-// handler gives. TerminateProcess, unlike ExitProcess, runs no DLL detach
-// code, which could wait for a lock held by a worker stopped midway.
+// which leaves that child suspended for ever. Here the end waits for the
+// starts under way and keeps the gate, as the tool's own end does, then
+// comes with the status the system's handler gives. TerminateProcess, unlike
+// ExitProcess, runs no DLL detach code, which could wait for a lock held by
+// a worker stopped midway.
 BOOL WINAPI endOnControl(DWORD event) {
     if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT) return FALSE;
     stopStarting();
