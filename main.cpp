@@ -34,7 +34,7 @@ void startWorker(hw::Channel& ch, Work work) {
 
 int main() {
     console::prepare();
-    ps::prepare();  // after the console has set the dispositions the tool keeps
+    ps::prepare();
 
     hw::Channel ch;
     std::string Memory;

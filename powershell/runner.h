@@ -15,13 +15,20 @@ struct CommandOutput {
 // Starts `powershell -command <cmd>`, found in the absolute directories of
 // PATH, with an empty standard input. Standard error is collected apart and
 // dropped. A failed start, a non-zero exit status, death by a signal or a
-// failed read give the empty text and an error.
+// failed read give the empty text and an error; on POSIX a start refused
+// for want of a free process (EAGAIN) is first tried again for about two
+// seconds.
 CommandOutput PSCommandOutputNoSplit(std::string_view cmd);
 
 // Readies the process for starting children, whatever state its parent
-// left it in. Call once, before any other thread starts and after the
-// process has set the signal dispositions it keeps: each child starts with
-// every signal at its default.
+// left it in. Call once, before any other thread starts. Each child keeps
+// the signal dispositions the process inherited (a signal its parent left
+// ignored stays ignored), but starts with SIGPIPE, SIGCHLD, SIGXFSZ and any
+// signal the process handles at their default, with an empty signal mask and
+// with no descriptor beyond its three standard streams. On Windows, Ctrl+C,
+// Ctrl+Break and closing the console end the process only once no child
+// start is under way, and neither the process nor its children show the
+// system's error boxes.
 void prepare();
 
 // For the end of the process: waits for the child starts under way, and

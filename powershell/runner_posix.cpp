@@ -1,17 +1,25 @@
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <climits>
 #include <csignal>
+#include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <optional>
 #include <span>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <utility>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <malloc.h>
 #include <poll.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -90,47 +98,85 @@ struct Pipe {
     }
 };
 
-// The signals whose disposition is not the default, as the process has
-// them once ready: a child must start with these back at the default (the
-// tool itself ignores SIGPIPE, and a parent may have left others ignored).
-// Read once: by prepare(), or by the first start where nothing called it.
-struct Dispositions {
-    int changed[NSIG];
-    int count = 0;
-};
+// In the child of vfork, with every signal blocked: the child keeps the
+// dispositions the tool inherited (what `nohup` or a background job chose
+// stays the parent's choice), but none it must not inherit. The tool ignores
+// SIGPIPE for itself, and a parent may have too; ignored, SIGCHLD would make
+// PowerShell's own waits fail and SIGXFSZ turn a killed writer into a failed
+// write. A signal with a handler of the tool's would run that handler here,
+// in the tool's memory, once the mask is empty: exec would put it at its
+// default only later. Read here, at each start, so the rule holds for any
+// handler, whenever it was set.
+void resetSignalsForChild() {
+    struct sigaction byDefault {};
+    byDefault.sa_handler = SIG_DFL;
+    for (int sig = 1; sig < NSIG; ++sig) {
+        struct sigaction current {};
+        // The C library refuses its own internal signals: a child gets
+        // them at their default from exec.
+        if (::sigaction(sig, nullptr, &current) != 0) continue;
+        const bool handled = current.sa_handler != SIG_DFL && current.sa_handler != SIG_IGN;
+        if (handled || sig == SIGPIPE || sig == SIGCHLD || sig == SIGXFSZ) ::sigaction(sig, &byDefault, nullptr);
+    }
+}
 
-const Dispositions& dispositions() {
-    static const Dispositions read = [] {
-        Dispositions d{};
-        for (int sig = 1; sig < NSIG; ++sig) {
-            struct sigaction current {};
-            // The C library refuses its own internal signals: a child gets
-            // them at their default from exec.
-            if (::sigaction(sig, nullptr, &current) == 0 && current.sa_handler != SIG_DFL) d.changed[d.count++] = sig;
+// The number at the start of a /proc/self/fd entry's name, or -1.
+int descriptorNamed(const char* name) {
+    int fd = 0;
+    for (; *name >= '0' && *name <= '9'; ++name) {
+        if (fd > (INT_MAX - 9) / 10) return -1;
+        fd = fd * 10 + (*name - '0');
+    }
+    return *name == '\0' ? fd : -1;
+}
+
+// In the child of vfork: closes every descriptor above standard error, so
+// that one the tool inherited without close-on-exec never reaches
+// PowerShell. `openMax` bounds the descriptor numbers. Without close_range
+// (Linux before 5.9, or a seccomp filter that refuses it) the kernel's list
+// of this process's descriptors is walked with raw getdents64, as readdir
+// may allocate; where even that cannot be read, every number up to the
+// bound is closed.
+void closeOtherDescriptors(int openMax) {
+    if (::close_range(3, ~0U, 0) == 0) return;
+    const int dir = ::open("/proc/self/fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        alignas(dirent64) char entries[1024];
+        long n;
+        while ((n = ::syscall(SYS_getdents64, dir, entries, sizeof entries)) > 0) {
+            for (long at = 0; at < n;) {
+                unsigned short length = 0;
+                std::memcpy(&length, entries + at + offsetof(dirent64, d_reclen), sizeof length);
+                if (length == 0) break;
+                const int fd = descriptorNamed(entries + at + offsetof(dirent64, d_name));
+                if (fd > STDERR_FILENO && fd != dir) ::close(fd);
+                at += length;
+            }
         }
-        return d;
-    }();
-    return read;
+        ::close(dir);
+        if (n == 0) return;
+    }
+    for (int fd = STDERR_FILENO + 1; fd < openMax; ++fd) ::close(fd);
 }
 
 // Starts the child with /dev/null (`null`) as standard input, the pipes'
-// write ends as standard output and standard error, the default signal
-// dispositions and an empty signal mask. The child of vfork runs in this
-// thread's memory until it has called exec: it makes only async-signal-safe
-// calls and changes nothing but `execError`. Every signal stays blocked
-// until its disposition is the default, so no handler of the tool's ever
-// runs in the child. 0, or the errno of the failed start.
+// write ends as standard output and standard error and no other descriptor,
+// the signal dispositions of resetSignalsForChild and an empty signal mask.
+// The child of vfork runs in this thread's memory until it has called exec:
+// it makes only async-signal-safe calls and changes nothing but
+// `execError`. Every signal stays blocked until its disposition is settled,
+// so no handler of the tool's ever runs in the child. 0, or the errno of the
+// failed start.
 int spawn(pid_t& pid, const char* file, char* const argv[], int null, int out, int err) {
-    const Dispositions& signals = dispositions();
+    const long openMax = ::sysconf(_SC_OPEN_MAX);  // RLIMIT_NOFILE: never unlimited on Linux
+    const int descriptorBound = openMax > 0 && openMax < INT_MAX ? static_cast<int>(openMax) : INT_MAX;
     sigset_t all, saved;
     sigfillset(&all);
     ::pthread_sigmask(SIG_SETMASK, &all, &saved);
     volatile int execError = 0;
     pid = ::vfork();
     if (pid == 0) {
-        struct sigaction byDefault {};
-        byDefault.sa_handler = SIG_DFL;
-        for (int i = 0; i < signals.count; ++i) ::sigaction(signals.changed[i], &byDefault, nullptr);
+        resetSignalsForChild();
         sigset_t none;
         sigemptyset(&none);
         ::sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -143,6 +189,7 @@ int spawn(pid_t& pid, const char* file, char* const argv[], int null, int out, i
                 ::_exit(127);
             }
         }
+        closeOtherDescriptors(descriptorBound);
         ::execve(file, argv, environ);
         execError = errno;
         ::_exit(127);
@@ -156,6 +203,24 @@ int spawn(pid_t& pid, const char* file, char* const argv[], int null, int out, i
         return execError;
     }
     return 0;
+}
+
+// A start refused for want of a process (EAGAIN: the user's RLIMIT_NPROC,
+// the system's or the cgroup's limit on tasks) is tried again a little
+// later, as shells do for fork: the other workers' children end within
+// milliseconds and free their places. The waits double from 1 ms up to a
+// quarter second, about two seconds in all; then the query fails.
+int spawnRetrying(pid_t& pid, const char* file, char* const argv[], int null, int out, int err) {
+    using std::chrono::milliseconds;
+    constexpr milliseconds kLongestWait(250), kRetryFor(2000);
+    milliseconds wait(1), waited(0);
+    for (;;) {
+        const int rc = spawn(pid, file, argv, null, out, err);
+        if (rc != EAGAIN || waited >= kRetryFor) return rc;
+        std::this_thread::sleep_for(wait);
+        waited += wait;
+        wait = std::min(wait * 2, kLongestWait);
+    }
 }
 
 // Reads standard output into `text` and drops standard error, both at once,
@@ -206,7 +271,7 @@ CommandOutput run(std::string_view cmd) {
     std::string arg0(program), arg1("-command"), arg2(cmd);
     char* argv[] = {arg0.data(), arg1.data(), arg2.data(), nullptr};
     pid_t pid = -1;
-    if (int rc = spawn(pid, file->c_str(), argv, null.fd, out.write.fd, err.write.fd))
+    if (int rc = spawnRetrying(pid, file->c_str(), argv, null.fd, out.write.fd, err.write.fd))
         return {{}, systemError(*file, rc)};
     null.reset();
     out.write.reset();
@@ -258,7 +323,6 @@ void prepare() {
     struct sigaction byDefault {};
     byDefault.sa_handler = SIG_DFL;
     ::sigaction(SIGCHLD, &byDefault, nullptr);
-    dispositions();
     // One heap for every thread: a few small answers need no heap of their
     // own per worker, and each one set up costs time. Blocks of collected
     // output from this size up are mapped on their own, so freeing one gives

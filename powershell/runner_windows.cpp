@@ -149,10 +149,40 @@ CommandOutput PSCommandOutputNoSplit(std::string_view cmd) {
     }
 }
 
-// Nothing to ready: a child inherits only the handles it is handed
-// (startProcess), whatever this process itself inherited.
-void prepare() {}
-
 void stopStarting() { ::AcquireSRWLockExclusive(&startGate); }
+
+namespace {
+
+// Ctrl+C, Ctrl+Break and closing the console would otherwise end the process
+// through the system's own handler, often in the middle of a child's start,
+// which leaves that child suspended for ever. Here the end waits for the
+// starts under way and keeps the gate, as the tool's own end does, then
+// comes with the status the system's handler gives. TerminateProcess, unlike
+// ExitProcess, runs no DLL detach code, which could wait for a lock held by
+// a worker stopped midway.
+BOOL WINAPI endOnControl(DWORD event) {
+    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT) return FALSE;
+    stopStarting();
+    ::TerminateProcess(::GetCurrentProcess(), STATUS_CONTROL_C_EXIT);
+    for (;;) ::Sleep(INFINITE);  // termination is under way
+}
+
+}  // namespace
+
+// A child inherits only the handles it is handed (startProcess), whatever
+// this process itself inherited. A Ctrl+C that the parent chose to have
+// ignored (SetConsoleCtrlHandler(NULL, TRUE), or a new process group) stays
+// ignored: it reaches no handler.
+void prepare() {
+    // No error box, neither for a crash nor for a PATH folder on a drive
+    // without its disk: a PowerShell that crashes ends at once, and the
+    // lookup here passes such a folder over. Set once, for the whole
+    // process: the lookup needs it in this process, children inherit it at
+    // their start, and a mode set and put back around each start would race
+    // between the workers, the mode being the process's. The modes the
+    // parent chose stay.
+    ::SetErrorMode(::GetErrorMode() | SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
+    ::SetConsoleCtrlHandler(endOnControl, TRUE);
+}
 
 }  // namespace ps

@@ -3,7 +3,11 @@
 // whole all the same.
 
 #include <csignal>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -132,6 +136,48 @@ TEST_P(Parent, LeavesTheReportWhole) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Parent, ::testing::ValuesIn(kHostile),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// What the tool hands its PowerShell children of the state its parent left
+// it in: each child writes how it was started into its answer's ".state"
+// file (the test double's).
+struct Handed {
+    const char* name;
+    std::vector<int> ignoredByTheParent;
+    std::vector<int> ignoredInTheChildren;
+};
+void PrintTo(const Handed& c, std::ostream* os) { *os << c.name; }
+
+const Handed kHanded[] = {
+    // The tool ignores SIGPIPE for itself: its children must not.
+    {"FromACleanParent", {}, {}},
+    // `nohup` ignores SIGHUP, a shell's background job SIGINT: the children
+    // keep those, but get back what no child may inherit ignored.
+    {"FromNohupInABackgroundJob", {SIGHUP, SIGINT, SIGPIPE, SIGCHLD, SIGXFSZ}, {SIGHUP, SIGINT}},
+};
+
+class Children : public Tool, public ::testing::WithParamInterface<Handed> {};
+
+TEST_P(Children, KeepWhatTheParentIgnoredAndGetOnlyTheirStandardStreams) {
+    for (const char* name : kAnswers) write(std::string(name) + ".state", "");
+    ToolRun r = runToTheEnd();
+    r.ignoredSignals = GetParam().ignoredByTheParent;
+    r.strayDescriptors = {7};  // a descriptor the parent left open in the tool
+    const ToolResult result = runTool(r);
+    expectCleanEnd(result);
+    EXPECT_EQ(sortedLines(result.out), sortedLines(kBanner + kCpu + kMemory + kDisk));
+
+    unsigned long long mask = 0;
+    for (int sig : GetParam().ignoredInTheChildren) mask |= 1ULL << (sig - 1);
+    char expected[128];
+    std::snprintf(expected, sizeof expected, "SigBlk:\t%016llx\nSigIgn:\t%016llx\nFds:\t0 1 2\n", 0ULL, mask);
+    for (const char* name : kAnswers) {
+        std::ifstream state(fixtures_ / (std::string(name) + ".state"));
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(state), {}), expected) << name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Children, ::testing::ValuesIn(kHanded),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

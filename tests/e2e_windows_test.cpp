@@ -98,6 +98,35 @@ TEST_F(TheEnd, LeavesNoChildHalfStarted) {
     EXPECT_EQ(suspended, 0) << "of " << children << " children left running by " << kRuns << " runs";
 }
 
+// A PowerShell that crashes must end at once, so that its line shows its
+// label, with no error box waiting for a click: the tool sets the error
+// mode, which its children inherit. Wine, though, hands no error mode to a
+// child and starts its debugger at any crash whatever the mode (a crash
+// takes it some ten seconds there, with the mode or without), so only
+// Windows itself shows anything here.
+TEST_F(TheEnd, ACrashingPowerShellRaisesNoErrorBox) {
+    if (underWine()) GTEST_SKIP() << "Wine neither passes the error mode on nor heeds it at a crash";
+    write("memory.crash", "");
+    write("disk.state", "");
+    testing_support::ToolRun run;
+    run.program = HWGLANCE_TOOL;
+    run.pathDirs = {HWGLANCE_DOUBLE_DIR};
+    run.fixtures = fixtures_.string();
+    run.input = testing_support::ToolRun::Input::Pipe;
+    run.typing = {{4, "\n\n"}};
+    const testing_support::ToolResult result = testing_support::runTool(run);
+    EXPECT_FALSE(result.timedOut);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_NE(result.out.find("\nMemory:\n"), std::string::npos) << result.out;
+    std::ifstream state(fixtures_ / "disk.state");
+    std::string line;
+    std::getline(state, line);
+    ASSERT_TRUE(line.starts_with("ErrorMode:\t")) << line;
+    const unsigned long mode = std::stoul(line.substr(11), nullptr, 16);
+    EXPECT_EQ(mode & (SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX), SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX)
+        << line;
+}
+
 // Takes what `pipe` holds until `done(text)`, the pipe's end or `ms`
 // milliseconds; false at the deadline.
 template <typename Done>
@@ -118,6 +147,46 @@ bool readUntil(HANDLE pipe, std::string& text, Done done, DWORD ms) {
         text.append(chunk, 0, n);
     }
     return true;
+}
+
+// Ctrl+C while the tool starts its children: the end must wait for a start
+// under way, as the tool's own end does, or that child stays suspended for
+// ever; and the tool ends as Windows ends a program on Ctrl+C. The event
+// comes at another moment of the start-up in each run, from the banner
+// (once the handler is in place) to 700 ms later, by when Wine has started
+// all six children. Without a handler of its own, one run in eight left
+// children suspended, most often those of the first starts; hence many runs.
+// (Wine delivers no Ctrl+Break from GenerateConsoleCtrlEvent, nor a close
+// without a console window: those take the same way through the handler.)
+TEST_F(TheEnd, CtrlCDuringStartUpLeavesNoChildHalfStarted) {
+    if (!win::attachConsole()) GTEST_SKIP() << "no console to send Ctrl+C in";
+    const win::Handle nul = openNul(GENERIC_WRITE);
+    ASSERT_NE(nul.h, nullptr);
+    constexpr int kRuns = 30;
+    int children = 0, suspended = 0, otherStatus = 0;
+    DWORD status = 0;
+    for (int run = 0; run < kRuns; ++run) {
+        win::Handle outRead, outWrite, inRead, inWrite;
+        ASSERT_TRUE(::CreatePipe(&outRead.h, &outWrite.h, nullptr, 0) && ::CreatePipe(&inRead.h, &inWrite.h, nullptr, 0));
+        const win::StartedTool tool = win::startToolInConsole(HWGLANCE_TOOL, {}, {HWGLANCE_DOUBLE_DIR},
+                                                              fixtures_.string(), inRead.h, outWrite.h, nul.h);
+        ASSERT_EQ(tool.error, "");
+        outWrite.reset();
+        inRead.reset();
+        std::string out;
+        readUntil(outRead.h, out, [](const std::string& t) { return t.size() >= kBanner.size(); }, 20000);
+        ::Sleep(static_cast<DWORD>(run * 700 / kRuns));
+        ASSERT_TRUE(::GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0)) << ::GetLastError();
+        ASSERT_EQ(::WaitForSingleObject(tool.process.h, 20000), WAIT_OBJECT_0) << "the tool did not end";
+        if (::GetExitCodeProcess(tool.process.h, &status) && status != STATUS_CONTROL_C_EXIT) ++otherStatus;
+        for (const win::Handle& child : win::childrenOf(tool.process.h)) {
+            ++children;
+            if (win::heldSuspended(child.h)) ++suspended;
+        }
+        win::endChildrenOf(tool.process.h);
+    }
+    EXPECT_EQ(suspended, 0) << "of " << children << " children left running by " << kRuns << " runs";
+    EXPECT_EQ(otherStatus, 0) << "runs not ended with STATUS_CONTROL_C_EXIT, the last with 0x" << std::hex << status;
 }
 
 std::string repeated(const std::string& piece, int times) {

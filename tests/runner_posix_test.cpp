@@ -1,14 +1,26 @@
-#include <cstdint>
+#include <cerrno>
 #include <csignal>
+#include <cstddef>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
+#include <latch>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "powershell/runner.h"
@@ -162,51 +174,197 @@ TEST_F(Runner, AnAnswerBeyondTheMemoryLeftFailsAndStopsTheChild) {
     EXPECT_NE(out.error, "");
 }
 
-// The mask of a "SigIgn:" or "SigBlk:" line of /proc/<pid>/status.
-std::uint64_t signalMask(const std::string& status, const std::string& key) {
-    const std::size_t at = status.find(key + ":\t");
-    return at == std::string::npos ? ~0ULL : std::stoull(status.substr(at + key.size() + 2, 16), nullptr, 16);
+// What the child (child_posix.cpp) prints when started with an empty
+// standard input and `ignored` as the signals it keeps ignored: none
+// blocked, and no descriptor beyond its three standard streams.
+std::string startedWith(std::initializer_list<int> ignored) {
+    unsigned long long mask = 0;
+    for (int sig : ignored) mask |= 1ULL << (sig - 1);
+    char lines[64];
+    std::snprintf(lines, sizeof lines, "SigBlk:\t%016llx\nSigIgn:\t%016llx\n", 0ULL, mask);
+    return std::string(lines) + "Fds:\t0 1 2\n";
 }
 
-// The "N -> pipe:[...]" entries of an `ls -l /proc/self/fd` listing, other
-// than standard output and standard error.
-std::vector<std::pair<int, std::string>> otherPipes(const std::string& listing) {
-    std::vector<std::pair<int, std::string>> pipes;
-    for (std::size_t at = 0; (at = listing.find(" -> pipe:", at)) != std::string::npos; ++at) {
-        const std::size_t numberStart = listing.rfind(' ', at - 1) + 1;
-        const int fd = std::stoi(listing.substr(numberStart, at - numberStart));
-        const std::size_t lineEnd = listing.find('\n', at);
-        if (fd != 1 && fd != 2) pipes.emplace_back(fd, listing.substr(at + 4, lineEnd - at - 4));
-    }
-    return pipes;
+// Opens /dev/null at a number above `from`, without close-on-exec, as a
+// parent may leave one open in the tool.
+int inheritableDescriptor(int from) {
+    const int null = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    const int fd = ::fcntl(null, F_DUPFD, from);
+    ::close(null);
+    return fd;
 }
 
-TEST_F(Runner, ChildStartsWithEmptyInputDefaultSignalsAndNoOtherPipes) {
-    // The tool ignores SIGPIPE; the child must not inherit that, nor a
-    // blocked signal, nor any pipe of another child started at the same
-    // time from another thread.
+TEST_F(Runner, ChildKeepsTheIgnoredSignalsAndGetsOnlyItsStandardStreams) {
+    // The test, like the tool under `nohup` and with its own SIGPIPE
+    // ignored, ignores SIGHUP, SIGPIPE and SIGXFSZ: the child keeps SIGHUP
+    // ignored and gets the other two at their default. Nor may it inherit a
+    // blocked signal, the stray descriptor, or a pipe of another child
+    // started at the same time from another thread.
     fs::create_symlink(HWGLANCE_CHILD, root_ / "bin" / "powershell");
-    std::signal(SIGPIPE, SIG_IGN);
+    struct sigaction ignore {}, saved[3];
+    ignore.sa_handler = SIG_IGN;
+    const int ignored[3] = {SIGHUP, SIGPIPE, SIGXFSZ};
+    for (int i = 0; i < 3; ++i) ::sigaction(ignored[i], &ignore, &saved[i]);
+    const int stray = inheritableDescriptor(100);
+    ASSERT_GE(stray, 0);
     std::vector<std::thread> threads;
     for (int t = 0; t < 3; ++t) {
-        threads.emplace_back([&] {
+        threads.emplace_back([] {
+            sigset_t blocked;
+            sigemptyset(&blocked);
+            sigaddset(&blocked, SIGUSR2);
+            ::pthread_sigmask(SIG_BLOCK, &blocked, nullptr);
             for (int i = 0; i < 15; ++i) {
                 ps::CommandOutput out = run();
                 EXPECT_EQ(out.error, "");
-                EXPECT_EQ(signalMask(out.text, "SigIgn"), 0u) << out.text;
-                EXPECT_EQ(signalMask(out.text, "SigBlk"), 0u) << out.text;
-                // A pipe beside its own two can only be one this test
-                // process itself was given without close-on-exec.
-                for (const auto& [fd, target] : otherPipes(out.text)) {
-                    std::error_code ec;
-                    EXPECT_EQ(fs::read_symlink("/proc/self/fd/" + std::to_string(fd), ec).string(), target)
-                        << "leaked pipe on fd " << fd;
-                }
+                EXPECT_EQ(out.text, startedWith({SIGHUP}));
             }
         });
     }
     for (auto& thread : threads) thread.join();
-    std::signal(SIGPIPE, SIG_DFL);
+    ::close(stray);
+    for (int i = 0; i < 3; ++i) ::sigaction(ignored[i], &saved[i], nullptr);
 }
+
+// Runs `body` in a child process of this test and hands back the text it
+// returns, so that what it changes for good (the user, a limit, a seccomp
+// filter) goes with that child. Only the text, as the child's test
+// assertions would reach no one.
+template <typename Body>
+std::string inChildProcess(Body body) {
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0) return "pipe failed";
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(ends[0]);
+        std::string text;
+        try {
+            text = body();
+        } catch (...) {
+            text = "the test child threw";
+        }
+        (void)!::write(ends[1], text.data(), text.size());
+        ::_exit(0);
+    }
+    ::close(ends[1]);
+    if (pid < 0) {
+        ::close(ends[0]);
+        return "fork failed";
+    }
+    std::string text;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(ends[0], buffer, sizeof buffer)) != 0;) {
+        if (n > 0) text.append(buffer, static_cast<std::size_t>(n));
+        else if (errno != EINTR) break;
+    }
+    ::close(ends[0]);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) text += " [the test child ended badly]";
+    return text;
+}
+
+// The "Threads:" figure of this process's status.
+long threadsNow() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.starts_with("Threads:")) return std::stol(line.substr(8));
+    return -1;
+}
+
+// A vfork refused with EAGAIN because the user may have no more processes
+// for the moment: three threads, as the tool's workers, start their
+// children while only one child at a time fits under RLIMIT_NPROC. Each
+// start that finds no room must wait for the others' children to end.
+TEST_F(Runner, AStartRefusedForWantOfAProcessIsTriedAgain) {
+    fs::create_symlink(HWGLANCE_CHILD, root_ / "bin" / "powershell");
+    const std::string report = inChildProcess([]() -> std::string {
+        // RLIMIT_NPROC does not bind root. A user of the test's own (a uid
+        // no account has, from this process's id): no process of another
+        // test or user counts against its limit.
+        const uid_t user = 3000000000u + static_cast<uid_t>(::getpid());
+        if (::setgroups(0, nullptr) != 0 || ::setresgid(user, user, user) != 0 ||
+            ::setresuid(user, user, user) != 0)
+            return std::string("skip: RLIMIT_NPROC does not bind this user, and it cannot become another (") +
+                   std::strerror(errno) + ")";
+        // A sanitized child checks for leaks at its exit from a task of its
+        // own, for which the limit leaves no room.
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        ::setenv("ASAN_OPTIONS", (std::string(asan ? asan : "") + ":detect_leaks=0").c_str(), 1);
+        constexpr int kThreads = 3, kCalls = 2;
+        std::latch ready(kThreads), go(1);
+        std::string failures[kThreads];
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t) {
+            threads.emplace_back([&, t] {
+                ready.count_down();
+                go.wait();
+                for (int i = 0; i < kCalls; ++i) {
+                    const ps::CommandOutput out = run("sleep 20");
+                    if (!out.error.empty()) failures[t] += "[" + out.error + "]";
+                    else if (out.text != startedWith({})) failures[t] += "[" + out.text + "]";
+                }
+            });
+        }
+        ready.wait();
+        // Room for one child beside this process's own threads.
+        const long threads_ = threadsNow();
+        const rlimit oneChild{static_cast<rlim_t>(threads_ + 1), static_cast<rlim_t>(threads_ + 1)};
+        if (threads_ < kThreads + 1 || ::setrlimit(RLIMIT_NPROC, &oneChild) != 0) {
+            go.count_down();
+            for (auto& thread : threads) thread.join();
+            return "no limit set";
+        }
+        go.count_down();
+        for (auto& thread : threads) thread.join();
+        std::string all;
+        for (const std::string& failed : failures) all += failed;
+        return all;
+    });
+    if (report.starts_with("skip: ")) GTEST_SKIP() << report.substr(6);
+    EXPECT_EQ(report, "");
+}
+
+// A kernel without close_range (Linux before 5.9), or a seccomp filter that
+// refuses it, here made with one that makes the listed system calls fail
+// with ENOSYS; without getdents64 too, no descriptor list can be read.
+struct Refused {
+    const char* name;
+    std::vector<unsigned> calls;
+};
+void PrintTo(const Refused& c, std::ostream* os) { *os << c.name; }
+
+class OlderKernel : public Runner, public ::testing::WithParamInterface<Refused> {};
+
+std::string refuse(const std::vector<unsigned>& calls) {
+    std::vector<sock_filter> program{BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr))};
+    for (unsigned call : calls) {
+        program.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, call, 0, 1));
+        program.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSYS));
+    }
+    program.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+    const sock_fprog filter{static_cast<unsigned short>(program.size()), program.data()};
+    if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) != 0)
+        return std::string("skip: no seccomp filter (") + std::strerror(errno) + ")";
+    return "";
+}
+
+TEST_P(OlderKernel, ChildGetsOnlyItsStandardStreams) {
+    fs::create_symlink(HWGLANCE_CHILD, root_ / "bin" / "powershell");
+    const std::string report = inChildProcess([]() -> std::string {
+        if (inheritableDescriptor(7) < 0 || inheritableDescriptor(300) < 0) return "no descriptor to leave open";
+        if (std::string refused = refuse(GetParam().calls); !refused.empty()) return refused;
+        const ps::CommandOutput out = run();
+        return out.error.empty() ? out.text : out.error;
+    });
+    if (report.starts_with("skip: ")) GTEST_SKIP() << report.substr(6);
+    EXPECT_EQ(report, startedWith({}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Without, OlderKernel,
+                         ::testing::Values(Refused{"CloseRange", {__NR_close_range}},
+                                           Refused{"CloseRangeOrDescriptorList", {__NR_close_range, __NR_getdents64}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -4,6 +4,9 @@
 //   <name>.delay   milliseconds to wait before answering
 //   <name>.status  the exit status (default 0)
 //   <name>.repeat  how many times the answer bytes are written (default 1)
+//   <name>.state   when present, overwritten first with how the double was
+//                  started (double/started.h)
+//   <name>.crash   when present, the double crashes instead of answering
 // where <name> is cpu-name, cpu-count, cpu-cores, cpu-threads, memory or
 // disk. Any other query fails with status 1.
 
@@ -15,6 +18,8 @@
 #include <string>
 #include <string_view>
 #include <thread>
+
+#include "double/started.h"
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -63,9 +68,16 @@ int main(int argc, char** argv) {
         return 1;
     }
     const std::string base = std::string(dir) + "/" + std::string(name);
+    bool found = false;
+    readFile(base + ".state", found);
+    if (found) {
+        const std::string state = double_ps::howStarted();  // before the file takes a descriptor
+        std::ofstream(base + ".state", std::ios::binary | std::ios::trunc) << state;
+    }
+    readFile(base + ".crash", found);
+    if (found) double_ps::crash();
     if (long ms = readNumber(base + ".delay", 0); ms > 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-    bool found = false;
     const std::string answer = readFile(base + ".txt", found);
     for (long n = readNumber(base + ".repeat", 1); n > 0; --n)
         if (std::fwrite(answer.data(), 1, answer.size(), stdout) != answer.size()) break;

@@ -41,6 +41,7 @@ struct ToolRun {
     bool nonBlockingOutput = false;      // O_NONBLOCK on standard output's pipe end
     int outputFullForMs = 0;             // standard output's pipe starts full and is read only after this
     std::vector<int> closedDescriptors;  // of 0, 1 and 2
+    std::vector<int> strayDescriptors;   // above 2, left open to /dev/null without close-on-exec
     long long addressSpaceLimit = 0;     // RLIMIT_AS in bytes; 0 for none
     int peekAfterMs = -1;                // when ToolResult::descriptors is taken; typing waits for it
 };

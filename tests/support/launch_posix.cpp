@@ -67,7 +67,7 @@ std::string linkTarget(const std::string& path) {
 }
 
 // In the forked child: only async-signal-safe calls, then the tool.
-[[noreturn]] void becomeTool(const ToolRun& run, int inputFd, int out, int err, char* const argv[],
+[[noreturn]] void becomeTool(const ToolRun& run, int inputFd, int out, int err, int stray, char* const argv[],
                              char* const envp[], const rlimit& limit) {
     struct sigaction dfl {}, ign {};
     dfl.sa_handler = SIG_DFL;
@@ -81,6 +81,8 @@ std::string linkTarget(const std::string& path) {
     ::dup2(inputFd, 0);
     ::dup2(out, 1);
     ::dup2(err, 2);
+    // dup2 onto itself keeps close-on-exec.
+    for (int fd : run.strayDescriptors) fd == stray ? ::fcntl(fd, F_SETFD, 0) : ::dup2(stray, fd);
     for (int fd : run.closedDescriptors) ::close(fd);
     ::execve(argv[0], argv, envp);
     ::_exit(127);
@@ -104,6 +106,7 @@ ToolResult runTool(const ToolRun& run) {
     } else {
         inputFd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
     }
+    const int stray = run.strayDescriptors.empty() ? -1 : ::open("/dev/null", O_RDONLY | O_CLOEXEC);
     if (run.nonBlockingInput) addFlags(inputFd, O_NONBLOCK);
     if (run.nonBlockingOutput || run.outputFullForMs > 0) addFlags(out[1], O_NONBLOCK);
     std::size_t filler = run.outputFullForMs > 0 ? fill(out[1]) : 0;
@@ -121,8 +124,9 @@ ToolResult runTool(const ToolRun& run) {
     rlimit limit{};
     limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(run.addressSpaceLimit);
     const pid_t pid = ::fork();
-    if (pid == 0) becomeTool(run, inputFd, out[1], err[1], argv.data(), envp.data(), limit);
+    if (pid == 0) becomeTool(run, inputFd, out[1], err[1], stray, argv.data(), envp.data(), limit);
     const int forkError = errno;
+    if (stray >= 0) ::close(stray);
     ::close(out[1]);
     ::close(err[1]);
     // A file stays open here: the tool shares its offset, which shows how

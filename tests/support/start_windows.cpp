@@ -49,11 +49,33 @@ void joinOwnJob() {
     static_cast<void>(joined);  // without the job a failed test may leave children behind, no more
 }
 
-}  // namespace
+// CreateProcessW with the console shared and the three standard handles
+// (made inheritable for the start alone).
+ps::win::Started startSharingTheConsole(const std::wstring& file, std::wstring commandLine, HANDLE in, HANDLE out,
+                                         HANDLE err) {
+    for (HANDLE h : {in, out, err}) ::SetHandleInformation(h, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
+    STARTUPINFOW info{};
+    info.cb = sizeof info;
+    info.dwFlags = STARTF_USESTDHANDLES;
+    info.hStdInput = in;
+    info.hStdOutput = out;
+    info.hStdError = err;
+    PROCESS_INFORMATION process{};
+    ps::win::Started started;
+    if (::CreateProcessW(file.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &info,
+                         &process)) {
+        ::CloseHandle(process.hThread);
+        started.process = Handle(process.hProcess);
+    } else {
+        started.error = ps::win::lastError("CreateProcessW");
+    }
+    for (HANDLE h : {in, out, err}) ::SetHandleInformation(h, HANDLE_FLAG_INHERIT, 0);
+    return started;
+}
 
-StartedTool startTool(const std::string& program, const std::vector<std::string>& args,
-                      const std::vector<std::string>& pathDirs, const std::string& fixtures, HANDLE in, HANDLE out,
-                      HANDLE err) {
+StartedTool start(const std::string& program, const std::vector<std::string>& args,
+                  const std::vector<std::string>& pathDirs, const std::string& fixtures, HANDLE in, HANDLE out,
+                  HANDLE err, bool shareConsole) {
     joinOwnJob();
     std::wstring path;
     for (std::size_t i = 0; i < pathDirs.size(); ++i) path += (i ? L";" : L"") + text::widen(pathDirs[i]);
@@ -65,11 +87,36 @@ StartedTool startTool(const std::string& program, const std::vector<std::string>
     {
         const Setting pathSetting(L"PATH", path);
         const Setting fixturesSetting(L"HWGLANCE_FIXTURES", text::widen(fixtures));
-        started = ps::win::startProcess(file, ps::win::commandLine(file, wideArgs), in, out, err);
+        std::wstring commandLine = ps::win::commandLine(file, wideArgs);
+        started = shareConsole ? startSharingTheConsole(file, std::move(commandLine), in, out, err)
+                               : ps::win::startProcess(file, std::move(commandLine), in, out, err);
     }
     StartedTool tool{std::move(started.process), 0, std::move(started.error)};
     if (tool.process.h != nullptr) tool.id = ::GetProcessId(tool.process.h);
     return tool;
+}
+
+}  // namespace
+
+StartedTool startTool(const std::string& program, const std::vector<std::string>& args,
+                      const std::vector<std::string>& pathDirs, const std::string& fixtures, HANDLE in, HANDLE out,
+                      HANDLE err) {
+    return start(program, args, pathDirs, fixtures, in, out, err, false);
+}
+
+StartedTool startToolInConsole(const std::string& program, const std::vector<std::string>& args,
+                               const std::vector<std::string>& pathDirs, const std::string& fixtures, HANDLE in,
+                               HANDLE out, HANDLE err) {
+    return start(program, args, pathDirs, fixtures, in, out, err, true);
+}
+
+bool attachConsole() {
+    static const bool attached = [] {
+        ::FreeConsole();
+        return ::AllocConsole() &&
+               ::SetConsoleCtrlHandler([](DWORD event) -> BOOL { return event == CTRL_C_EVENT; }, TRUE);
+    }();
+    return attached;
 }
 
 std::vector<Handle> childrenOf(HANDLE parent) {

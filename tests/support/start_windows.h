@@ -29,6 +29,17 @@ StartedTool startTool(const std::string& program, const std::vector<std::string>
                       const std::vector<std::string>& pathDirs, const std::string& fixtures, HANDLE in, HANDLE out,
                       HANDLE err);
 
+// As startTool, but the tool shares this program's console (attachConsole),
+// so that a console control event reaches it as it reaches this program.
+StartedTool startToolInConsole(const std::string& program, const std::vector<std::string>& args,
+                               const std::vector<std::string>& pathDirs, const std::string& fixtures, HANDLE in,
+                               HANDLE out, HANDLE err);
+
+// Gives this program a console of its own, a new one (under Wine a test has
+// none it could use), in which Ctrl+C ends no process of this program's
+// own. False where there is none to be had.
+bool attachConsole();
+
 // The processes that `parent` started and that are still there. Their
 // handles keep their ids from going to other processes.
 std::vector<Handle> childrenOf(HANDLE parent);
