@@ -19,7 +19,9 @@ void writeLine(std::string_view line);
 // Reads standard input up to the end of one wait, as the rules in
 // input_rules.h say, one byte at a time, leaving the rest unread. A
 // standard input made non-blocking is waited for: only its real end or a
-// real error ends the wait early.
+// real error ends the wait early. On a terminal the rest of the line that
+// ended the wait is taken too, as far as it has arrived, so that the next
+// program to read the terminal gets none of it.
 void waitForEnter();
 
 // Ends the process with status 0, whatever other threads do. A line being

@@ -134,4 +134,71 @@ TEST_P(Parent, LeavesTheReportWhole) {
 INSTANTIATE_TEST_SUITE_P(Cases, Parent, ::testing::ValuesIn(kHostile),
                          [](const auto& info) { return std::string(info.param.name); });
 
+std::string repeated(const std::string& piece, int times) {
+    std::string text;
+    for (int i = 0; i < times; ++i) text += piece;
+    return text;
+}
+
+// Both answers make lines far longer than the pipe holds, and the reader
+// stops reading once the first has begun: that line's write is under way
+// when Enter comes, and the other line waits for its turn. The reader then
+// reads on: the end waits for the line under way and begins no other.
+TEST_F(Tool, TheEndFinishesTheLineUnderWayAndBeginsNoOther) {
+    constexpr int kEntries = 8000;
+    write("memory.txt", repeated("Capacity   : 8589934592\r\nMemoryType : 26\r\nSpeed      : 2667\r\n\r\n", kEntries));
+    write("disk.txt",
+          repeated("MediaType    : SSD\r\nFriendlyName : x\r\nSize         : 1000204886016\r\n\r\n", kEntries));
+    write("cpu-name.delay", "30000");  // the processor line never comes
+    std::string memory = "Memory:" + repeated(kModule + ",", kEntries);
+    memory.back() = '\n';
+    std::string disk = "Disk:" + repeated("931GB SSD,", kEntries);
+    disk.back() = '\n';
+
+    ToolRun r = run();
+    r.input = ToolRun::Input::Pipe;
+    r.stallOutputAfterBytes = kBanner.size() + 100;
+    r.typing = {{1, "\n\n", r.stallOutputAfterBytes, 500}};  // once the other line is waiting
+    r.readOnAfterInputTakenMs = 300;
+    const ToolResult result = runTool(r);
+    expectCleanEnd(result);
+    EXPECT_TRUE(result.out == kBanner + memory || result.out == kBanner + disk)
+        << "printed " << outline(result.out) << "\nwhere a whole line is [" << memory.size() << "] or ["
+        << disk.size() << "]";
+}
+
+struct AtTheTerminal {
+    const char* name;
+    std::string typed;
+    long long left;  // bytes left for the next program
+    bool raw = false;
+};
+void PrintTo(const AtTheTerminal& c, std::ostream* os) { *os << c.name; }
+
+class Terminal : public Tool, public ::testing::WithParamInterface<AtTheTerminal> {};
+
+// Typed once the report is out; what the tool has not taken from the
+// terminal once it has ended, the shell would read next.
+TEST_P(Terminal, TakesTheWholeLineThatEndedTheTool) {
+    ToolRun r = run();
+    r.input = ToolRun::Input::Terminal;
+    r.rawTerminal = GetParam().raw;
+    r.typing = {{4, GetParam().typed}};
+    r.timeoutMs = 10000;
+    const ToolResult result = runTool(r);
+    expectCleanEnd(result);
+    EXPECT_EQ(sortedLines(result.out), sortedLines(kBanner + kCpu + kMemory + kDisk));
+    EXPECT_EQ(result.terminalInputLeft, GetParam().left);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Terminal,
+    ::testing::Values(AtTheTerminal{"AWord", "quit\r", 0}, AtTheTerminal{"OneCharacter", "x\r", 0},
+                      AtTheTerminal{"TwoEnters", "\r\r", 0},
+                      AtTheTerminal{"ALineTypedAfterItStays", "quit\rnext\r", 5},  // "next\n"
+                      // Raw mode hands over what has been typed, with no line
+                      // feed for Enter: the tool takes that and waits for no more.
+                      AtTheTerminal{"InRawMode", "quit\r", 0, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
