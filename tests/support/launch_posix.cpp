@@ -128,8 +128,10 @@ public:
             const pid_t pid = ::fork();
             if (pid == 0) {
                 ::close(release_[1]);
+                ::close(ready[0]);
                 if (!becomeUser(uid)) ::_exit(1);
                 (void)!::write(ready[1], "+", 1);
+                ::close(ready[1]);
                 char byte;
                 while (::read(release_[0], &byte, 1) < 0 && errno == EINTR) {
                 }
@@ -142,7 +144,8 @@ public:
         release_[0] = -1;
         int started = 0;
         char byte;
-        for (ssize_t n; (n = ::read(ready[0], &byte, 1)) != 0;)
+        // Each one says it is ready, or ends: its end of the pipe goes.
+        for (ssize_t n; started < count && (n = ::read(ready[0], &byte, 1)) != 0;)
             if (n == 1) ++started;
             else if (errno != EINTR) break;
         ::close(ready[0]);
