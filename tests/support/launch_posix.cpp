@@ -111,7 +111,7 @@ void setLimit(int resource, long long value) {
 }
 
 // Processes of the user `uid`, each waiting until release() is called: they
-// take their share of that user's process limit meanwhile.
+// take their share of that user's process limit meanwhile. (/bin/sh.)
 class OtherProcesses {
 public:
     // False when not all of them could be started as that user.
@@ -127,15 +127,14 @@ public:
         for (int i = 0; i < count; ++i) {
             const pid_t pid = ::fork();
             if (pid == 0) {
+                // A shell that says it is ready and then waits for the end
+                // of its input: a process of one thread, whatever threads a
+                // sanitizer's runtime starts in a forked child of this one.
                 ::close(release_[1]);
                 ::close(ready[0]);
-                if (!becomeUser(uid)) ::_exit(1);
-                (void)!::write(ready[1], "+", 1);
-                ::close(ready[1]);
-                char byte;
-                while (::read(release_[0], &byte, 1) < 0 && errno == EINTR) {
-                }
-                ::_exit(0);
+                if (::dup2(release_[0], 0) < 0 || ::dup2(ready[1], 1) < 0 || !becomeUser(uid)) ::_exit(1);
+                ::execl("/bin/sh", "sh", "-c", "echo; read -r line", static_cast<char*>(nullptr));
+                ::_exit(1);
             }
             if (pid > 0) pids_.push_back(pid);
         }
@@ -144,7 +143,8 @@ public:
         release_[0] = -1;
         int started = 0;
         char byte;
-        // Each one says it is ready, or ends: its end of the pipe goes.
+        // Each one says it is ready (a line feed), or ends: its end of the
+        // pipe goes.
         for (ssize_t n; started < count && (n = ::read(ready[0], &byte, 1)) != 0;)
             if (n == 1) ++started;
             else if (errno != EINTR) break;
