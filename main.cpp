@@ -2,14 +2,14 @@
 // as Windows PowerShell reports them.
 
 #include <string>
-#include <thread>
-#include <utility>
+#include <string_view>
 
 #include "console/console.h"
 #include "hardware/channel.h"
 #include "hardware/cpu.h"
 #include "hardware/disk.h"
 #include "hardware/memory.h"
+#include "hardware/worker_thread.h"
 #include "powershell/runner.h"
 
 namespace {
@@ -17,14 +17,14 @@ namespace {
 constexpr std::string_view kBanner =
     "查看硬件(CPU、内存、硬盘)小工具     -- made in Varnello(2022年3月26日)\n";
 
-// Starts a detached worker and hands it its start token; the send returns
-// once the worker has taken it. A worker that cannot be started (no thread
-// or no memory left) gets none.
+// Starts a worker on a thread of its own and hands it its start token; the
+// send returns once the worker has taken it. Where no thread can be started
+// even after a wait, the worker's line shows its label alone, printed here,
+// so that every run prints all three lines.
 template <typename Work>
-void startWorker(hw::Channel& ch, Work work) {
-    try {
-        std::thread(std::move(work)).detach();
-    } catch (...) {
+void startWorker(hw::Channel& ch, std::string_view labelLine, Work& work) {
+    if (!hw::startThread([](void* w) { (*static_cast<Work*>(w))(); }, &work)) {
+        console::writeLine(labelLine);
         return;
     }
     ch.send(1);
@@ -40,10 +40,15 @@ int main() {
     std::string Memory;
     std::string Disk;
 
+    // The workers live in this frame, which lasts until the process ends.
+    auto cpu = [&ch] { hw::cpuWorker(ch); };
+    auto memory = [&ch, &Memory] { hw::memoryWorker(ch, Memory); };
+    auto disk = [&ch, &Disk] { hw::diskWorker(ch, Disk); };
+
     console::writeLine(kBanner);
-    startWorker(ch, [&ch] { hw::cpuWorker(ch); });
-    startWorker(ch, [&ch, &Memory] { hw::memoryWorker(ch, Memory); });
-    startWorker(ch, [&ch, &Disk] { hw::diskWorker(ch, Disk); });
+    startWorker(ch, hw::kCpuLabelLine, cpu);
+    startWorker(ch, hw::kMemoryLabelLine, memory);
+    startWorker(ch, hw::kDiskLabelLine, disk);
 
     console::waitForEnter();
     // The workers still use `ch` and the accumulators: end here, before this

@@ -2,7 +2,8 @@
 # Builds the benchmarks (build-bench, Release) and prints their tables: every
 # whole-process figure from one interleaved run (the full report, the
 # stand-in's answers, the peers a user would run instead, the tool's own CPU
-# time and memory), the stand-in's own bench, and how the scans grow.
+# time and memory), the stand-in's own bench, how the scans grow, and how
+# deep each worker's stack goes.
 #   bash bench/run.sh          (BENCH_ROUNDS=30: rounds of the interleaved run)
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -46,3 +47,7 @@ echo
 echo '```'
 "$build/bench/bench_scan" --benchmark_min_time=0.2 2>/dev/null
 echo '```'
+echo
+echo "Worker stacks"
+echo
+"$build/bench/bench_stack" 20

@@ -19,12 +19,17 @@ void writeLine(std::string_view line);
 // Reads standard input up to the end of one wait, as the rules in
 // input_rules.h say, one byte at a time, leaving the rest unread. A
 // standard input made non-blocking is waited for: only its real end or a
-// real error ends the wait early.
+// real error ends the wait early. On a terminal or a console the rest of
+// the line that ended the wait is taken too, as far as it has arrived, so
+// that the next program to read it gets none of it. A Windows console is
+// read with line input, echo and processed input, whatever mode its parent
+// left it in.
 void waitForEnter();
 
 // Ends the process with status 0, whatever other threads do. A line being
 // written is finished first (for a second at most, should its reader have
-// stopped reading), and no other line starts.
+// stopped reading), and no other line starts. A console whose mode the wait
+// changed gets its mode back.
 [[noreturn]] void endProcess();
 
 }  // namespace console

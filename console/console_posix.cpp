@@ -1,3 +1,4 @@
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -19,6 +20,9 @@ std::timed_mutex& outputLock() {
     static std::timed_mutex lock;  // never destroyed before the process ends
     return lock;
 }
+
+// Set by the end: a line that has not begun by then never begins.
+std::atomic<bool> ending{false};
 
 // Waits until `fd` is ready for `events`. The descriptions of standard
 // input and output are shared with the parent, which may have made them
@@ -53,6 +57,7 @@ void prepare() {
 
 void writeLine(std::string_view line) {
     std::lock_guard<std::timed_mutex> hold(outputLock());
+    if (ending) return;
     while (!line.empty()) {
         ssize_t n = ::write(STDOUT_FILENO, line.data(), line.size());
         if (n < 0 && errno == EINTR) continue;
@@ -63,22 +68,44 @@ void writeLine(std::string_view line) {
 }
 
 void waitForEnter() {
-    readTwice([]() -> int {
+    int last = -1;  // the last byte taken, -1 once the input is at its end
+    readTwice([&last]() -> int {
         unsigned char byte = 0;
         for (;;) {
             ssize_t n = ::read(STDIN_FILENO, &byte, 1);
-            if (n == 1) return byte;
+            if (n == 1) return last = byte;
             if (n < 0 && errno == EINTR) continue;
             if (n < 0 && errno == EAGAIN && waitFor(STDIN_FILENO, POLLIN)) continue;
-            return -1;
+            return last = -1;
         }
     });
+    // On a terminal whatever is left unread goes to the next program that
+    // reads it, the shell most likely, which would run the rest of the line
+    // that ended the tool ("it" of "quit") as a command. That rest is taken
+    // too, up to its line feed; lines typed after it stay for the shell.
+    // Only what has arrived is taken: in canonical mode the terminal hands
+    // over the whole line at once, and one left in raw mode by the parent
+    // gives what has been typed so far, never a wait for more.
+    if (last < 0 || last == '\n' || !::isatty(STDIN_FILENO)) return;
+    for (;;) {
+        pollfd p{STDIN_FILENO, POLLIN, 0};
+        const int ready = ::poll(&p, 1, 0);
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0 || (p.revents & POLLIN) == 0) return;
+        unsigned char byte = 0;
+        const ssize_t n = ::read(STDIN_FILENO, &byte, 1);
+        if (n < 0 && errno == EINTR) continue;
+        if (n != 1 || byte == '\n') return;
+    }
 }
 
 void endProcess() {
     // A line longer than the pipe goes out in pieces: one under way is
-    // finished first, and holding the lock keeps any other from starting.
-    // A reader that has stopped reading cannot hold the end for long.
+    // finished first. A worker already waiting for the lock may get it
+    // before the end does, and then finds `ending` set: no other line
+    // begins. A reader that has stopped reading cannot hold the end for
+    // long.
+    ending = true;
     (void)outputLock().try_lock_for(std::chrono::seconds(1));
     // Nothing is buffered (every line went out in its own write), so the
     // process can end without running exit handlers or static destructors

@@ -19,6 +19,12 @@ SRWLOCK outputLock = SRWLOCK_INIT;
 // Set by the end: a line that has not begun by then never begins.
 std::atomic<bool> ending{false};
 
+// The console's input, and its mode as the tool found it, where the tool
+// changed that mode for its reads: the end gives it back. Only the main
+// thread uses them.
+HANDLE changedInput = nullptr;
+DWORD foundMode = 0;
+
 struct HoldingOutput {
     HoldingOutput() { ::AcquireSRWLockExclusive(&outputLock); }
     ~HoldingOutput() { ::ReleaseSRWLockExclusive(&outputLock); }
@@ -69,13 +75,37 @@ void writeLine(std::string_view line) {
 void waitForEnter() {
     HANDLE in = standard(STD_INPUT_HANDLE);
     if (in == nullptr) return;  // no input at all: at its end
-    if (isConsole(in)) {
-        readTwiceWide([in]() -> long {
+    DWORD mode = 0;
+    if (::GetConsoleMode(in, &mode)) {
+        // Without line input (a parent or an earlier program may have left
+        // the console so) each Enter comes as a lone carriage return, and
+        // the reads would wait for a line feed that never comes. Line input
+        // needs echo for the user to see the line, and processed input for
+        // Enter to give "\r\n".
+        constexpr DWORD kLines = ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT | ENABLE_PROCESSED_INPUT;
+        if ((mode & kLines) != kLines && ::SetConsoleMode(in, mode | kLines)) {
+            changedInput = in;
+            foundMode = mode;
+            mode |= kLines;
+        }
+        long last = -1;  // the last unit taken, -1 once the input is at its end
+        readTwiceWide([in, &last]() -> long {
             wchar_t unit = 0;
             DWORD n = 0;
-            if (!::ReadConsoleW(in, &unit, 1, &n, nullptr) || n != 1) return -1;
-            return static_cast<long>(unit);
+            if (!::ReadConsoleW(in, &unit, 1, &n, nullptr) || n != 1) return last = -1;
+            return last = static_cast<long>(unit);
         });
+        // The console keeps the rest of a line read in part for the next
+        // read of that console, which would be cmd.exe's: it would run the
+        // rest of the line that ended the tool ("it" of "quit") as a
+        // command. That rest is taken too. With line input every line ends
+        // in "\r\n", so this reads only what the line already holds.
+        if ((mode & ENABLE_LINE_INPUT) == 0) return;
+        while (last >= 0 && last != L'\n') {
+            wchar_t unit = 0;
+            DWORD n = 0;
+            last = ::ReadConsoleW(in, &unit, 1, &n, nullptr) && n == 1 ? static_cast<long>(unit) : -1;
+        }
         return;
     }
     readTwice([in]() -> int {
@@ -93,6 +123,8 @@ void endProcess() {
     ending = true;
     const ULONGLONG deadline = ::GetTickCount64() + 1000;
     while (!::TryAcquireSRWLockExclusive(&outputLock) && ::GetTickCount64() < deadline) ::Sleep(1);
+    // The console is shared with the parent, which reads it next.
+    if (changedInput != nullptr) ::SetConsoleMode(changedInput, foundMode);
     // TerminateProcess, unlike ExitProcess (and so exit or _Exit), runs no
     // DLL detach code, which could wait for a lock held by a worker that is
     // stopped midway; the workers and their children are left as they are.

@@ -23,7 +23,7 @@ CpuInfo getHardwareCPUForPS() {
 }
 
 void cpuWorker(Channel& ch) noexcept {
-    printLine("CPU:\n", [&ch] {
+    printLine(kCpuLabelLine, [&ch] {
         ch.receive();
         return cpuLine(getHardwareCPUForPS());
     });

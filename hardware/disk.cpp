@@ -11,7 +11,7 @@ DiskReport getHardwareHardDiskForPS() {
 }
 
 void diskWorker(Channel& ch, std::string& Disk) noexcept {
-    printLine("Disk:\n", [&] {
+    printLine(kDiskLabelLine, [&] {
         ch.receive();
         Disk += diskEntries(getHardwareHardDiskForPS());
         return reportLine("Disk:", Disk);

@@ -2,11 +2,15 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "hardware/channel.h"
 #include "hardware/disk_parse.h"
 
 namespace hw {
+
+// The worker's line where it has nothing to show, or cannot run at all.
+inline constexpr std::string_view kDiskLabelLine = "Disk:\n";
 
 DiskReport getHardwareHardDiskForPS();
 

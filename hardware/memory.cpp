@@ -11,7 +11,7 @@ MemoryReport getHardwareMemoryForPS() {
 }
 
 void memoryWorker(Channel& ch, std::string& Memory) noexcept {
-    printLine("Memory:\n", [&] {
+    printLine(kMemoryLabelLine, [&] {
         ch.receive();
         Memory += memoryEntries(getHardwareMemoryForPS());
         return reportLine("Memory:", Memory);

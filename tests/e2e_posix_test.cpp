@@ -2,14 +2,19 @@
 // each case sets one part of that state alone, and the report must come out
 // whole all the same.
 
+#include <cctype>
 #include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "e2e_fixture.h"
 
@@ -179,5 +184,168 @@ TEST_P(Children, KeepWhatTheParentIgnoredAndGetOnlyTheirStandardStreams) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, Children, ::testing::ValuesIn(kHanded),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Limits a shared machine really has. Each worker's thread starts with a
+// stack of its own size, whatever the stack limit; a thread start that
+// fails for a moment is tried again; and where no thread starts at all, the
+// entry prints the worker's label. Every run prints all three lines.
+enum class User {
+    Own,          // the tool runs as this test does
+    IdleIfRoot,   // as a user with no other process, where this test runs as root (who has no process limit)
+    Idle,         // only so
+};
+
+struct Limited {
+    const char* name;
+    void (*arrange)(ToolRun&);
+    std::string out;  // compared line by line, in any order
+    User user = User::Own;
+    bool needsWholeAddressSpace = false;
+};
+void PrintTo(const Limited& c, std::ostream* os) { *os << c.name; }
+
+const Limited kLimited[] = {
+    {"SmallAddressSpace",  // ulimit -v 16000
+     [](ToolRun& r) { r.addressSpaceLimit = 16000LL << 10; }, kBanner + kCpu + kMemory + kDisk, User::Own, true},
+    {"HugeStackLimit",  // ulimit -s 33554432: the default thread stack could not be mapped
+     [](ToolRun& r) { r.stackLimit = 33554432LL << 10; }, kBanner + kCpu + kMemory + kDisk},
+    {"NoThreadAtAll",  // ulimit -u 1: the process itself is all its user may have
+     [](ToolRun& r) { r.processLimit = 1; }, kBanner + "CPU:\n" + "Memory:\n" + "Disk:\n", User::IdleIfRoot},
+    {"ThreadsFreedAMomentLater",
+     [](ToolRun& r) {
+         // Other processes of the user take all the limit leaves beside the
+         // tool, and end a moment after its banner: its first thread start
+         // fails until then. Afterwards the limit leaves room for every
+         // thread and child (sanitizers' own threads included).
+         r.otherProcesses = 15;
+         r.processLimit = 16;
+         r.otherProcessesEndAfterMs = 50;
+     },
+     kBanner + kCpu + kMemory + kDisk, User::Idle},
+};
+
+// A user id that no process has, so that its process count is the tool's
+// alone: drawn at random (other suites may run at once), then checked.
+long long idleUserId() {
+    std::random_device random;
+    for (;;) {
+        const long long uid = 1000000 + random() % 1000000000;
+        bool used = false;
+        std::error_code error;
+        for (const fs::directory_entry& entry : fs::directory_iterator("/proc", error)) {
+            const std::string name = entry.path().filename().string();
+            struct stat info {};
+            if (std::isdigit(static_cast<unsigned char>(name[0])) && ::stat(entry.path().c_str(), &info) == 0 &&
+                info.st_uid == static_cast<uid_t>(uid))
+                used = true;
+        }
+        if (!used) return uid;
+    }
+}
+
+class Limit : public Tool, public ::testing::WithParamInterface<Limited> {
+protected:
+    // The tool and the test double copied where any user may run them, and
+    // the fixtures opened to all, whatever folder and umask the build has.
+    void runAsIdleUser(ToolRun& r) {
+        const fs::path bin = fixtures_ / "bin";
+        fs::create_directory(bin);
+        fs::copy_file(HWGLANCE_TOOL, bin / "hwglance");
+        fs::copy_file(fs::path(HWGLANCE_DOUBLE_DIR) / "powershell", bin / "powershell");
+        const fs::perms open = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                               fs::perms::others_read | fs::perms::others_exec;
+        for (const fs::path& path : {fixtures_, bin, bin / "hwglance", bin / "powershell"}) fs::permissions(path, open);
+        for (const char* name : kAnswers)
+            fs::permissions(fixtures_ / (std::string(name) + ".txt"), fs::perms::others_read | fs::perms::group_read,
+                            fs::perm_options::add);
+        r.program = (bin / "hwglance").string();
+        r.pathDirs = {bin.string()};
+        r.userId = idleUserId();
+    }
+};
+
+TEST_P(Limit, CostsNoLine) {
+    const Limited& c = GetParam();
+    if (c.needsWholeAddressSpace && kSanitized) GTEST_SKIP() << "a sanitizer build cannot run in a limited address space";
+    const bool root = ::geteuid() == 0;
+    if (c.user == User::Idle && !root)
+        GTEST_SKIP() << "needs root: it runs the tool as a user of its own, whose processes it alone starts";
+    ToolRun r = runToTheEnd();
+    c.arrange(r);
+    if (c.user != User::Own && root) runAsIdleUser(r);
+    const ToolResult result = runTool(r);
+    expectCleanEnd(result);
+    EXPECT_EQ(sortedLines(result.out), sortedLines(c.out));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Limit, ::testing::ValuesIn(kLimited),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+std::string repeated(const std::string& piece, int times) {
+    std::string text;
+    for (int i = 0; i < times; ++i) text += piece;
+    return text;
+}
+
+// Both answers make lines far longer than the pipe holds, and the reader
+// stops reading once the first has begun: that line's write is under way
+// when Enter comes, and the other line waits for its turn. The reader then
+// reads on: the end waits for the line under way and begins no other.
+TEST_F(Tool, TheEndFinishesTheLineUnderWayAndBeginsNoOther) {
+    constexpr int kEntries = 8000;
+    write("memory.txt", repeated("Capacity   : 8589934592\r\nMemoryType : 26\r\nSpeed      : 2667\r\n\r\n", kEntries));
+    write("disk.txt",
+          repeated("MediaType    : SSD\r\nFriendlyName : x\r\nSize         : 1000204886016\r\n\r\n", kEntries));
+    write("cpu-name.delay", "30000");  // the processor line never comes
+    std::string memory = "Memory:" + repeated(kModule + ",", kEntries);
+    memory.back() = '\n';
+    std::string disk = "Disk:" + repeated("931GB SSD,", kEntries);
+    disk.back() = '\n';
+
+    ToolRun r = run();
+    r.input = ToolRun::Input::Pipe;
+    r.stallOutputAfterBytes = kBanner.size() + 100;
+    r.typing = {{1, "\n\n", r.stallOutputAfterBytes, 500}};  // once the other line is waiting
+    r.readOnAfterInputTakenMs = 300;
+    const ToolResult result = runTool(r);
+    expectCleanEnd(result);
+    EXPECT_TRUE(result.out == kBanner + memory || result.out == kBanner + disk)
+        << "printed " << outline(result.out) << "\nwhere a whole line is [" << memory.size() << "] or ["
+        << disk.size() << "]";
+}
+
+struct AtTheTerminal {
+    const char* name;
+    std::string typed;
+    long long left;  // bytes left for the next program
+    bool raw = false;
+};
+void PrintTo(const AtTheTerminal& c, std::ostream* os) { *os << c.name; }
+
+class Terminal : public Tool, public ::testing::WithParamInterface<AtTheTerminal> {};
+
+// Typed once the report is out; what the tool has not taken from the
+// terminal once it has ended, the shell would read next.
+TEST_P(Terminal, TakesTheWholeLineThatEndedTheTool) {
+    ToolRun r = run();
+    r.input = ToolRun::Input::Terminal;
+    r.rawTerminal = GetParam().raw;
+    r.typing = {{4, GetParam().typed}};
+    r.timeoutMs = 10000;
+    const ToolResult result = runTool(r);
+    expectCleanEnd(result);
+    EXPECT_EQ(sortedLines(result.out), sortedLines(kBanner + kCpu + kMemory + kDisk));
+    EXPECT_EQ(result.terminalInputLeft, GetParam().left);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Terminal,
+    ::testing::Values(AtTheTerminal{"AWord", "quit\r", 0}, AtTheTerminal{"OneCharacter", "x\r", 0},
+                      AtTheTerminal{"TwoEnters", "\r\r", 0},
+                      AtTheTerminal{"ALineTypedAfterItStays", "quit\rnext\r", 5},  // "next\n"
+                      // Raw mode hands over what has been typed, with no line
+                      // feed for Enter: the tool takes that and waits for no more.
+                      AtTheTerminal{"InRawMode", "quit\r", 0, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -267,5 +268,58 @@ TEST_F(LongLines, TheEndComesWhenTheReaderStopsReading) {
     EXPECT_TRUE(ended.exited);
     EXPECT_EQ(ended.status, 0u);
 }
+
+// The tool at a console its parent owns (console_parent_windows.cpp), the
+// lines typed as key presses once its report is out.
+struct AtTheConsole {
+    const char* name;
+    std::string mode;                // the input mode the parent leaves ("-": the console's own)
+    std::vector<std::string> lines;  // each typed with Enter
+    std::string next;                // the line the parent reads once the tool has ended
+};
+void PrintTo(const AtTheConsole& c, std::ostream* os) { *os << c.name; }
+
+class Console : public TheEnd, public ::testing::WithParamInterface<AtTheConsole> {};
+
+TEST_P(Console, EndsAndLeavesTheConsoleAsItWas) {
+    const AtTheConsole& c = GetParam();
+    std::vector<std::string> args = {HWGLANCE_TOOL, c.mode};
+    args.insert(args.end(), c.lines.begin(), c.lines.end());
+    win::Handle outRead, outWrite;
+    ASSERT_TRUE(::CreatePipe(&outRead.h, &outWrite.h, nullptr, 0));
+    const win::Handle nul = openNul(GENERIC_READ | GENERIC_WRITE);
+    const win::StartedTool parent =
+        win::startTool(HWGLANCE_CONSOLE_PARENT, args, {HWGLANCE_DOUBLE_DIR}, fixtures_.string(), nul.h, outWrite.h, nul.h);
+    ASSERT_EQ(parent.error, "");
+    outWrite.reset();
+    std::string out;
+    readUntil(outRead.h, out, [](const std::string&) { return false; }, 90000);
+    ::WaitForSingleObject(parent.process.h, 10000);
+    win::endChildrenOf(parent.process.h);
+
+    const std::size_t split = out.rfind("--\n");
+    ASSERT_NE(split, std::string::npos) << out;
+    const std::string report = out.substr(split + 3);
+    ASSERT_NE(report, "no console\n") << "the parent got no console";
+    EXPECT_TRUE(out.starts_with(kBanner)) << out;
+    for (const char* line : {"CPU:\n", "Memory:\n", "Disk:\n"}) EXPECT_NE(out.find(line), std::string::npos) << out;
+    EXPECT_NE(report.find("ended 1\n"), std::string::npos) << report;
+    // The mode the parent set is the console's again.
+    const std::size_t before = report.find("before "), after = report.find(" after ");
+    ASSERT_TRUE(before != std::string::npos && after != std::string::npos) << report;
+    const std::string set = report.substr(before + 7, after - before - 7);
+    EXPECT_EQ(report.substr(after + 7, set.size() + 1), set + "\n") << report;
+    EXPECT_NE(report.find("next " + c.next + "\n"), std::string::npos) << report;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Console,
+    ::testing::Values(
+        // Each Enter a lone carriage return: the reads would wait for ever.
+        AtTheConsole{"WithoutLineInputOneCharacter", "1", {"x"}, "end\\r\\n"},
+        AtTheConsole{"WithoutLineInputTwoEnters", "0", {"", ""}, "end\\r\\n"},
+        // The rest of the line is the tool's; the line after it is the parent's.
+        AtTheConsole{"TheRestOfTheLineIsTaken", "-", {"quit", "next"}, "next\\r\\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -22,6 +22,11 @@ hwglance_defaults(hwglance_child)
 target_compile_definitions(runner_tests PRIVATE HWGLANCE_CHILD="$<TARGET_FILE:hwglance_child>")
 add_dependencies(runner_tests hwglance_child)
 
+# A parent that owns a console, for the tests of the tool at a console.
+add_executable(hwglance_console_parent console_parent_windows.cpp)
+target_link_options(hwglance_console_parent PRIVATE -municode)
+hwglance_defaults(hwglance_console_parent)
+
 # Pure Windows pieces: quoting, the PATH lookup and the console's reads.
 add_executable(windows_tests command_line_windows_test.cpp wide_input_windows_test.cpp)
 target_link_libraries(windows_tests PRIVATE powershell console shell32 GTest::gtest_main)
@@ -31,6 +36,8 @@ gtest_discover_tests(windows_tests PROPERTIES TIMEOUT 60)
 # runTool starts the tool as the runner starts PowerShell.
 target_sources(e2e_tests PRIVATE e2e_windows_test.cpp support/start_windows.cpp)
 target_link_libraries(e2e_tests PRIVATE powershell text)
+target_compile_definitions(e2e_tests PRIVATE HWGLANCE_CONSOLE_PARENT="$<TARGET_FILE:hwglance_console_parent>")
+add_dependencies(e2e_tests hwglance_console_parent)
 
 foreach(target runner_tests e2e_tests parse_tests)
   hwglance_wine_paths(${target})

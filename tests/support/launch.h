@@ -19,11 +19,13 @@ struct ToolRun {
         Null,  // standard input at its end from the start
         Pipe,  // a pipe, written as `typing` says
         File,  // the file `inputFile`; how much the tool consumed is reported
+        Terminal,  // a pseudo-terminal, the tool's controlling one, typed into as `typing` says (POSIX)
     };
     struct Typing {
         int afterLines;     // written once this many stdout lines are out
         std::string bytes;
         std::size_t afterBytes = 0;  // and this many stdout bytes (POSIX)
+        int afterMs = 0;             // and this long after both of those held (POSIX)
     };
     Input input = Input::Null;
     std::vector<Typing> typing;     // in order
@@ -44,6 +46,19 @@ struct ToolRun {
     std::vector<int> strayDescriptors;   // above 2, left open to /dev/null without close-on-exec
     long long addressSpaceLimit = 0;     // RLIMIT_AS in bytes; 0 for none
     int peekAfterMs = -1;                // when ToolResult::descriptors is taken; typing waits for it
+    bool rawTerminal = false;            // Input::Terminal left in raw mode (no line editing, no echo)
+    long long stackLimit = 0;            // RLIMIT_STACK in bytes; 0 for none
+    long long processLimit = 0;          // RLIMIT_NPROC; 0 for none
+    long long userId = -1;               // the user the tool runs as (and its group); -1: this process's
+    // Other processes of that user (root only), running before the tool
+    // starts and ending this long after its first line is out.
+    int otherProcesses = 0;
+    int otherProcessesEndAfterMs = 0;
+    // Standard output is read no further once this many bytes are in
+    // (0: never stalls), until this long after the tool has taken all that
+    // was typed.
+    std::size_t stallOutputAfterBytes = 0;
+    int readOnAfterInputTakenMs = 0;
 };
 
 struct ToolResult {
@@ -55,6 +70,7 @@ struct ToolResult {
     // Where the tool's descriptors 0, 1 and 2 led at ToolRun::peekAfterMs
     // ("" for a closed one); empty when not taken.
     std::vector<std::string> descriptors;
+    long long terminalInputLeft = -1;  // for Input::Terminal: bytes still queued once the tool has ended
 };
 
 ToolResult runTool(const ToolRun& run);

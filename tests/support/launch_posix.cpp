@@ -9,13 +9,18 @@
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include "support/launch.h"
@@ -66,9 +71,23 @@ std::string linkTarget(const std::string& path) {
     return n > 0 ? std::string(target, static_cast<std::size_t>(n)) : std::string();
 }
 
+// In a forked child: the user `uid` and its group alone. False on failure.
+bool becomeUser(long long uid) {
+    if (uid < 0) return true;
+    const auto id = static_cast<uid_t>(uid);
+    return ::setgroups(0, nullptr) == 0 && ::setgid(static_cast<gid_t>(id)) == 0 && ::setuid(id) == 0;
+}
+
+void setLimit(int resource, long long value) {
+    if (value <= 0) return;
+    rlimit limit{};
+    limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(value);
+    ::setrlimit(resource, &limit);
+}
+
 // In the forked child: only async-signal-safe calls, then the tool.
 [[noreturn]] void becomeTool(const ToolRun& run, int inputFd, int out, int err, int stray, char* const argv[],
-                             char* const envp[], const rlimit& limit) {
+                             char* const envp[]) {
     struct sigaction dfl {}, ign {};
     dfl.sa_handler = SIG_DFL;
     ign.sa_handler = SIG_IGN;
@@ -77,16 +96,79 @@ std::string linkTarget(const std::string& path) {
     sigset_t none;
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
-    if (run.addressSpaceLimit > 0) ::setrlimit(RLIMIT_AS, &limit);
+    setLimit(RLIMIT_AS, run.addressSpaceLimit);
+    setLimit(RLIMIT_STACK, run.stackLimit);
+    setLimit(RLIMIT_NPROC, run.processLimit);
     ::dup2(inputFd, 0);
     ::dup2(out, 1);
     ::dup2(err, 2);
     // dup2 onto itself keeps close-on-exec.
     for (int fd : run.strayDescriptors) fd == stray ? ::fcntl(fd, F_SETFD, 0) : ::dup2(stray, fd);
+    // As a shell's job: the terminal is the one the session reads from.
+    if (run.input == ToolRun::Input::Terminal && (::setsid() < 0 || ::ioctl(0, TIOCSCTTY, 0) < 0)) ::_exit(126);
+    if (!becomeUser(run.userId)) ::_exit(126);
     for (int fd : run.closedDescriptors) ::close(fd);
     ::execve(argv[0], argv, envp);
     ::_exit(127);
 }
+
+// Processes of the user `uid`, each waiting until release() is called: they
+// take their share of that user's process limit meanwhile. (/bin/sh.)
+class OtherProcesses {
+public:
+    // False when not all of them could be started as that user.
+    bool start(int count, long long uid) {
+        int ready[2];
+        if (count <= 0) return true;
+        if (::pipe2(ready, O_CLOEXEC) != 0) return false;
+        if (::pipe2(release_, O_CLOEXEC) != 0) {
+            ::close(ready[0]);
+            ::close(ready[1]);
+            return false;
+        }
+        for (int i = 0; i < count; ++i) {
+            const pid_t pid = ::fork();
+            if (pid == 0) {
+                // A shell that says it is ready and then waits for the end
+                // of its input: a process of one thread, whatever threads a
+                // sanitizer's runtime starts in a forked child of this one.
+                ::close(release_[1]);
+                ::close(ready[0]);
+                if (::dup2(release_[0], 0) < 0 || ::dup2(ready[1], 1) < 0 || !becomeUser(uid)) ::_exit(1);
+                ::execl("/bin/sh", "sh", "-c", "echo; read -r line", static_cast<char*>(nullptr));
+                ::_exit(1);
+            }
+            if (pid > 0) pids_.push_back(pid);
+        }
+        ::close(ready[1]);
+        ::close(release_[0]);
+        release_[0] = -1;
+        int started = 0;
+        char byte;
+        // Each one says it is ready (a line feed), or ends: its end of the
+        // pipe goes.
+        for (ssize_t n; started < count && (n = ::read(ready[0], &byte, 1)) != 0;)
+            if (n == 1) ++started;
+            else if (errno != EINTR) break;
+        ::close(ready[0]);
+        return started == count;
+    }
+    bool running() const { return !pids_.empty(); }
+    // Ends them all and waits for each, so that none counts any longer.
+    void release() {
+        if (release_[1] >= 0) ::close(release_[1]);
+        release_[1] = -1;
+        for (pid_t pid : pids_)
+            while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+            }
+        pids_.clear();
+    }
+    ~OtherProcesses() { release(); }
+
+private:
+    int release_[2] = {-1, -1};
+    std::vector<pid_t> pids_;
+};
 
 }  // namespace
 
@@ -95,11 +177,25 @@ ToolResult runTool(const ToolRun& run) {
     // The tool itself starts with the default (becomeTool).
     std::signal(SIGPIPE, SIG_IGN);
     ToolResult result;
+    OtherProcesses others;
+    if (!others.start(run.otherProcesses, run.userId)) {
+        result.err = "the other processes could not be started as user " + std::to_string(run.userId);
+        return result;
+    }
     int out[2], err[2], in[2] = {-1, -1};
     if (::pipe2(out, O_CLOEXEC) || ::pipe2(err, O_CLOEXEC)) return result;
     int inputFd = -1;
     if (run.input == ToolRun::Input::Pipe) {
         if (::pipe2(in, O_CLOEXEC)) return result;
+        inputFd = in[0];
+    } else if (run.input == ToolRun::Input::Terminal) {
+        termios settings{};
+        if (::openpty(&in[1], &in[0], nullptr, nullptr, nullptr) != 0) return result;
+        for (int fd : in) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+        if (run.rawTerminal && ::tcgetattr(in[0], &settings) == 0) {
+            ::cfmakeraw(&settings);
+            ::tcsetattr(in[0], TCSANOW, &settings);
+        }
         inputFd = in[0];
     } else if (run.input == ToolRun::Input::File) {
         inputFd = ::open(run.inputFile.c_str(), O_RDONLY | O_CLOEXEC);
@@ -121,16 +217,15 @@ ToolResult runTool(const ToolRun& run) {
     argvText.insert(argvText.end(), run.args.begin(), run.args.end());
     std::vector<std::string> envText = environmentFor(run);
     std::vector<char*> argv = pointers(argvText), envp = pointers(envText);
-    rlimit limit{};
-    limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(run.addressSpaceLimit);
     const pid_t pid = ::fork();
-    if (pid == 0) becomeTool(run, inputFd, out[1], err[1], stray, argv.data(), envp.data(), limit);
+    if (pid == 0) becomeTool(run, inputFd, out[1], err[1], stray, argv.data(), envp.data());
     const int forkError = errno;
     if (stray >= 0) ::close(stray);
     ::close(out[1]);
     ::close(err[1]);
     // A file stays open here: the tool shares its offset, which shows how
-    // much of it the tool consumed.
+    // much of it the tool consumed. So does the terminal, whose input queue
+    // shows what the tool left in it.
     if (run.input == ToolRun::Input::Null) ::close(inputFd);
     if (run.input == ToolRun::Input::Pipe) ::close(in[0]);
     if (pid < 0) {
@@ -140,28 +235,37 @@ ToolResult runTool(const ToolRun& run) {
         return result;
     }
 
-    const auto start = std::chrono::steady_clock::now();
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    const auto never = Clock::time_point::max();
     const auto deadline = start + std::chrono::milliseconds(run.timeoutMs);
     const auto readFrom = start + std::chrono::milliseconds(run.outputFullForMs);
     const auto peekAt = start + std::chrono::milliseconds(run.peekAfterMs);
+    auto releaseAt = never;  // the other processes end
+    auto typingDueAt = never;  // the next typing's conditions held from then
+    auto readOnAt = never;  // a stalled standard output is read again
     std::string* sinks[2] = {&result.out, &result.err};
     std::size_t nextTyping = 0;
     long linesOut = 0;
     auto typeIfDue = [&] {
         if (in[1] < 0 || (run.peekAfterMs >= 0 && result.descriptors.empty())) return;
-        for (; nextTyping < run.typing.size() && run.typing[nextTyping].afterLines <= linesOut &&
-               run.typing[nextTyping].afterBytes <= result.out.size();
-             ++nextTyping) {
-            const std::string& bytes = run.typing[nextTyping].bytes;
-            (void)!::write(in[1], bytes.data(), bytes.size());
+        while (nextTyping < run.typing.size()) {
+            const ToolRun::Typing& typing = run.typing[nextTyping];
+            if (typing.afterLines > linesOut || typing.afterBytes > result.out.size()) return;
+            if (typingDueAt == never) typingDueAt = Clock::now();
+            if (Clock::now() < typingDueAt + std::chrono::milliseconds(typing.afterMs)) return;
+            (void)!::write(in[1], typing.bytes.data(), typing.bytes.size());
+            typingDueAt = never;
+            ++nextTyping;
         }
-        if (nextTyping == run.typing.size() && run.closeAfterTyping) {
+        if (run.closeAfterTyping) {
             ::close(in[1]);
             in[1] = -1;
         }
     };
-    auto msUntil = [](std::chrono::steady_clock::time_point then) -> long long {
-        return std::chrono::duration_cast<std::chrono::milliseconds>(then - std::chrono::steady_clock::now()).count();
+    auto msUntil = [](Clock::time_point then) -> long long {
+        if (then == Clock::time_point::max()) return std::numeric_limits<int>::max();
+        return std::chrono::duration_cast<std::chrono::milliseconds>(then - Clock::now()).count();
     };
     typeIfDue();
     while (fds[0] >= 0 || fds[1] >= 0) {
@@ -182,8 +286,30 @@ ToolResult runTool(const ToolRun& run) {
                 wait = std::min(wait, peekIn);
             }
         }
-        const bool reading = msUntil(readFrom) <= 0;
-        if (!reading) wait = std::min(wait, std::max(1LL, msUntil(readFrom)));
+        if (others.running()) {
+            if (releaseAt == never && linesOut > 0)
+                releaseAt = Clock::now() + std::chrono::milliseconds(run.otherProcessesEndAfterMs);
+            if (msUntil(releaseAt) <= 0) others.release();
+            else wait = std::min(wait, msUntil(releaseAt));
+        }
+        if (nextTyping < run.typing.size() && typingDueAt != never)
+            wait = std::min(wait, std::max(1LL, msUntil(typingDueAt + std::chrono::milliseconds(
+                                                                  run.typing[nextTyping].afterMs))));
+        bool stalled = run.stallOutputAfterBytes > 0 && result.out.size() >= run.stallOutputAfterBytes;
+        if (stalled && readOnAt == never && nextTyping == run.typing.size()) {
+            // Everything typed is written: read on once the tool has taken it.
+            int queued = 0;
+            if (in[1] < 0 || ::ioctl(in[1], FIONREAD, &queued) != 0 || queued == 0)
+                readOnAt = Clock::now() + std::chrono::milliseconds(run.readOnAfterInputTakenMs);
+            else
+                wait = std::min(wait, 2LL);
+        }
+        if (stalled && readOnAt != never) {
+            if (msUntil(readOnAt) <= 0) stalled = false;
+            else wait = std::min(wait, msUntil(readOnAt));
+        }
+        const bool reading = msUntil(readFrom) <= 0 && !stalled;
+        if (msUntil(readFrom) > 0) wait = std::min(wait, std::max(1LL, msUntil(readFrom)));
         pollfd p[2] = {{reading ? fds[0] : -1, POLLIN, 0}, {fds[1], POLLIN, 0}};
         if (::poll(p, 2, static_cast<int>(wait)) < 0 && errno != EINTR) break;
         for (int i = 0; i < 2; ++i) {
@@ -209,6 +335,12 @@ ToolResult runTool(const ToolRun& run) {
         if (fd >= 0) ::close(fd);
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    others.release();
+    if (run.input == ToolRun::Input::Terminal) {
+        int queued = -1;
+        if (::ioctl(in[0], TIOCINQ, &queued) == 0) result.terminalInputLeft = queued;
+        ::close(in[0]);
     }
     if (in[1] >= 0) ::close(in[1]);
     if (!result.timedOut && WIFEXITED(status)) result.status = WEXITSTATUS(status);

@@ -1,0 +1,24 @@
+// The report workers' threads: each worker runs on a thread of its own with
+// a small stack, started with plain system calls, so that a start that
+// fails shows as a value the entry can act on.
+#pragma once
+
+#include <cstddef>
+
+namespace hw {
+
+// The stack of each worker thread, set apart whatever the stack limit of
+// the process says (that limit, unlimited or huge, is what threads get by
+// default, and a thread whose stack cannot be mapped does not start). The
+// deepest worker uses about 23 KiB of it, counting the runner's child,
+// which runs on this stack until it has become PowerShell.
+inline constexpr std::size_t kWorkerStackBytes = 256 * 1024;
+
+// Runs `work(context)` on a new detached thread with a stack of
+// kWorkerStackBytes. A start refused for the moment (the user's process
+// limit, which other processes free again as they end) is tried again after
+// 1, 2, 4 … 256 ms, about half a second in all. False where no thread could
+// be started; `work` then never runs.
+bool startThread(void (*work)(void*), void* context) noexcept;
+
+}  // namespace hw

@@ -1,0 +1,133 @@
+// A parent with a console of its own (started without a window, which gives
+// it one under Wine too), for the tests of the tool at a console:
+//   console_parent <tool> <mode> <line>...
+// It sets the console's input mode to <mode> (hexadecimal; "-" keeps the
+// console's own), starts <tool> on that console (standard input the console,
+// standard output a pipe), and once the tool's four lines are out types each
+// <line> followed by Enter as key presses. When the tool has ended (or 20
+// seconds have passed) it types "end" and Enter and reads one line from the
+// console, as the next program to read it (cmd.exe) would. It writes what the
+// tool wrote, then "--\n" and the report:
+//   ended <1 or 0>
+//   before <mode set> after <mode once the tool has ended>
+//   next <the line read afterwards, "\r" and "\n" shown as such>
+
+#include <cstdio>
+#include <cwchar>
+#include <string>
+#include <vector>
+
+#include <windows.h>
+
+namespace {
+
+void type(HANDLE console, const std::wstring& text) {
+    std::vector<INPUT_RECORD> keys;
+    for (wchar_t ch : text) {
+        for (BOOL down : {TRUE, FALSE}) {
+            INPUT_RECORD key{};
+            key.EventType = KEY_EVENT;
+            key.Event.KeyEvent.bKeyDown = down;
+            key.Event.KeyEvent.wRepeatCount = 1;
+            key.Event.KeyEvent.wVirtualKeyCode = ch == L'\r' ? VK_RETURN : 0;
+            key.Event.KeyEvent.uChar.UnicodeChar = ch;
+            keys.push_back(key);
+        }
+    }
+    DWORD n = 0;
+    ::WriteConsoleInputW(console, keys.data(), static_cast<DWORD>(keys.size()), &n);
+}
+
+// Takes what `pipe` holds into `text` until it holds `lines` line feeds, the
+// pipe is at its end, or `ms` have passed.
+void readLines(HANDLE pipe, std::string& text, std::size_t lines, DWORD ms) {
+    const ULONGLONG deadline = ::GetTickCount64() + ms;
+    auto count = [&text] {
+        std::size_t n = 0;
+        for (char c : text) n += c == '\n';
+        return n;
+    };
+    while (count() < lines && ::GetTickCount64() < deadline) {
+        DWORD available = 0;
+        if (!::PeekNamedPipe(pipe, nullptr, 0, nullptr, &available, nullptr)) return;
+        if (available == 0) {
+            ::Sleep(5);
+            continue;
+        }
+        std::string chunk(available, '\0');
+        DWORD n = 0;
+        if (!::ReadFile(pipe, chunk.data(), available, &n, nullptr)) return;
+        text.append(chunk, 0, n);
+    }
+}
+
+std::string shown(const std::wstring& line) {
+    std::string text;
+    for (wchar_t ch : line) {
+        if (ch == L'\r') text += "\\r";
+        else if (ch == L'\n') text += "\\n";
+        else if (ch < 0x80) text += static_cast<char>(ch);
+        else text += '?';
+    }
+    return text;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    if (argc < 3) return 2;
+    SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+    HANDLE console = ::CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                   &inherited, OPEN_EXISTING, 0, nullptr);
+    DWORD mode = 0;
+    if (console == INVALID_HANDLE_VALUE || !::GetConsoleMode(console, &mode)) {
+        DWORD written = 0;
+        ::WriteFile(::GetStdHandle(STD_OUTPUT_HANDLE), "--\nno console\n", 14, &written, nullptr);
+        return 1;
+    }
+    if (std::wstring(argv[2]) != L"-") {
+        mode = std::wcstoul(argv[2], nullptr, 16);
+        if (!::SetConsoleMode(console, mode)) return 3;
+    }
+
+    HANDLE outRead = nullptr, outWrite = nullptr;
+    if (!::CreatePipe(&outRead, &outWrite, &inherited, 0)) return 4;
+    ::SetHandleInformation(outRead, HANDLE_FLAG_INHERIT, 0);
+    STARTUPINFOW start{};
+    start.cb = sizeof start;
+    start.dwFlags = STARTF_USESTDHANDLES;
+    start.hStdInput = console;
+    start.hStdOutput = outWrite;
+    start.hStdError = outWrite;
+    PROCESS_INFORMATION tool{};
+    std::wstring commandLine = L"\"" + std::wstring(argv[1]) + L"\"";
+    if (!::CreateProcessW(argv[1], commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &start, &tool))
+        return 5;
+    ::CloseHandle(outWrite);
+
+    std::string out;
+    readLines(outRead, out, 4, 20000);
+    std::wstring typed;
+    for (int i = 3; i < argc; ++i) typed += std::wstring(argv[i]) + L"\r";
+    type(console, typed);
+    const bool ended = ::WaitForSingleObject(tool.hProcess, 20000) == WAIT_OBJECT_0;
+    if (!ended) ::TerminateProcess(tool.hProcess, 1);
+    ::WaitForSingleObject(tool.hProcess, INFINITE);
+    readLines(outRead, out, static_cast<std::size_t>(-1), 2000);
+
+    DWORD after = 0;
+    ::GetConsoleMode(console, &after);
+    ::SetConsoleMode(console, ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT | ENABLE_PROCESSED_INPUT);
+    type(console, L"end\r");
+    wchar_t line[256];
+    DWORD n = 0;
+    if (!::ReadConsoleW(console, line, 256, &n, nullptr)) n = 0;
+
+    char report[512];
+    std::snprintf(report, sizeof report, "--\nended %d\nbefore %lx after %lx\nnext %s\n", ended ? 1 : 0, mode, after,
+                  shown(std::wstring(line, n)).c_str());
+    out += report;
+    DWORD written = 0;  // bytes unchanged, "\n" staying "\n"
+    ::WriteFile(::GetStdHandle(STD_OUTPUT_HANDLE), out.data(), static_cast<DWORD>(out.size()), &written, nullptr);
+    return 0;
+}
