@@ -20,10 +20,18 @@ SRWLOCK outputLock = SRWLOCK_INIT;
 std::atomic<bool> ending{false};
 
 // The console's input, and its mode as the tool found it, where the tool
-// changed that mode for its reads: the end gives it back. Only the main
-// thread uses them.
+// changed that mode for its reads: the end gives it back. Set once, before
+// the handler below can run.
 HANDLE changedInput = nullptr;
 DWORD foundMode = 0;
+
+// Ctrl+C, Ctrl+Break or closing the console ends the process too: the
+// console gets its mode back first. FALSE passes the event on to the handler
+// installed before this one (the runner's), which ends the process.
+BOOL WINAPI giveBackMode(DWORD) {
+    ::SetConsoleMode(changedInput, foundMode);
+    return FALSE;
+}
 
 struct HoldingOutput {
     HoldingOutput() { ::AcquireSRWLockExclusive(&outputLock); }
@@ -87,6 +95,7 @@ void waitForEnter() {
             changedInput = in;
             foundMode = mode;
             mode |= kLines;
+            ::SetConsoleCtrlHandler(giveBackMode, TRUE);
         }
         long last = -1;  // the last unit taken, -1 once the input is at its end
         readTwiceWide([in, &last]() -> long {

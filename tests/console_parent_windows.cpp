@@ -4,11 +4,12 @@
 // It sets the console's input mode to <mode> (hexadecimal; "-" keeps the
 // console's own), starts <tool> on that console (standard input the console,
 // standard output a pipe), and once the tool's four lines are out types each
-// <line> followed by Enter as key presses. When the tool has ended (or 20
+// <line> followed by Enter as key presses ("^C" instead sends the console a
+// Ctrl+C, which the parent itself lets pass). When the tool has ended (or 20
 // seconds have passed) it types "end" and Enter and reads one line from the
 // console, as the next program to read it (cmd.exe) would. It writes what the
 // tool wrote, then "--\n" and the report:
-//   ended <1 or 0>
+//   ended <1 or 0>, status <the tool's exit status>
 //   before <mode set> after <mode once the tool has ended>
 //   next <the line read afterwards, "\r" and "\n" shown as such>
 
@@ -72,6 +73,10 @@ std::string shown(const std::wstring& line) {
     return text;
 }
 
+// The parent stays: a Ctrl+C it sends is for the tool. (A handler, unlike
+// ignoring the event, is not inherited by the tool.)
+BOOL WINAPI letPass(DWORD event) { return event == CTRL_C_EVENT; }
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -107,12 +112,23 @@ int wmain(int argc, wchar_t** argv) {
 
     std::string out;
     readLines(outRead, out, 4, 20000);
+    ::SetConsoleCtrlHandler(letPass, TRUE);
     std::wstring typed;
-    for (int i = 3; i < argc; ++i) typed += std::wstring(argv[i]) + L"\r";
+    for (int i = 3; i < argc; ++i) {
+        if (std::wstring(argv[i]) != L"^C") {
+            typed += std::wstring(argv[i]) + L"\r";
+            continue;
+        }
+        type(console, typed);
+        typed.clear();
+        ::GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0);
+    }
     type(console, typed);
     const bool ended = ::WaitForSingleObject(tool.hProcess, 20000) == WAIT_OBJECT_0;
     if (!ended) ::TerminateProcess(tool.hProcess, 1);
     ::WaitForSingleObject(tool.hProcess, INFINITE);
+    DWORD status = 0;
+    ::GetExitCodeProcess(tool.hProcess, &status);
     readLines(outRead, out, static_cast<std::size_t>(-1), 2000);
 
     DWORD after = 0;
@@ -124,8 +140,8 @@ int wmain(int argc, wchar_t** argv) {
     if (!::ReadConsoleW(console, line, 256, &n, nullptr)) n = 0;
 
     char report[512];
-    std::snprintf(report, sizeof report, "--\nended %d\nbefore %lx after %lx\nnext %s\n", ended ? 1 : 0, mode, after,
-                  shown(std::wstring(line, n)).c_str());
+    std::snprintf(report, sizeof report, "--\nended %d, status %lx\nbefore %lx after %lx\nnext %s\n", ended ? 1 : 0,
+                  status, mode, after, shown(std::wstring(line, n)).c_str());
     out += report;
     DWORD written = 0;  // bytes unchanged, "\n" staying "\n"
     ::WriteFile(::GetStdHandle(STD_OUTPUT_HANDLE), out.data(), static_cast<DWORD>(out.size()), &written, nullptr);

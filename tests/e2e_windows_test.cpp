@@ -275,7 +275,8 @@ struct AtTheConsole {
     const char* name;
     std::string mode;                // the input mode the parent leaves ("-": the console's own)
     std::vector<std::string> lines;  // each typed with Enter
-    std::string next;                // the line the parent reads once the tool has ended
+    std::string next;                // the line the parent reads once the tool has ended ("": not looked at)
+    std::string status = "0";        // the tool's exit status, in hexadecimal
 };
 void PrintTo(const AtTheConsole& c, std::ostream* os) { *os << c.name; }
 
@@ -303,13 +304,15 @@ TEST_P(Console, EndsAndLeavesTheConsoleAsItWas) {
     ASSERT_NE(report, "no console\n") << "the parent got no console";
     EXPECT_TRUE(out.starts_with(kBanner)) << out;
     for (const char* line : {"CPU:\n", "Memory:\n", "Disk:\n"}) EXPECT_NE(out.find(line), std::string::npos) << out;
-    EXPECT_NE(report.find("ended 1\n"), std::string::npos) << report;
+    EXPECT_NE(report.find("ended 1, status " + c.status + "\n"), std::string::npos) << report;
     // The mode the parent set is the console's again.
     const std::size_t before = report.find("before "), after = report.find(" after ");
     ASSERT_TRUE(before != std::string::npos && after != std::string::npos) << report;
     const std::string set = report.substr(before + 7, after - before - 7);
     EXPECT_EQ(report.substr(after + 7, set.size() + 1), set + "\n") << report;
-    EXPECT_NE(report.find("next " + c.next + "\n"), std::string::npos) << report;
+    if (!c.next.empty()) {
+        EXPECT_NE(report.find("next " + c.next + "\n"), std::string::npos) << report;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -319,7 +322,11 @@ INSTANTIATE_TEST_SUITE_P(
         AtTheConsole{"WithoutLineInputOneCharacter", "1", {"x"}, "end\\r\\n"},
         AtTheConsole{"WithoutLineInputTwoEnters", "0", {"", ""}, "end\\r\\n"},
         // The rest of the line is the tool's; the line after it is the parent's.
-        AtTheConsole{"TheRestOfTheLineIsTaken", "-", {"quit", "next"}, "next\\r\\n"}),
+        AtTheConsole{"TheRestOfTheLineIsTaken", "-", {"quit", "next"}, "next\\r\\n"},
+        // Ended by Ctrl+C: the console gets its mode back all the same. What
+        // the next reader gets after a read cut short is the console's own
+        // affair (Wine's drops a character).
+        AtTheConsole{"CtrlCWithoutLineInput", "1", {"^C"}, "", "c000013a"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
