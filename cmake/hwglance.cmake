@@ -17,7 +17,7 @@ endfunction()
 # 3 where compiler and C library have it, in optimised builds only, as it
 # needs the optimiser), control-flow protection on x86, position independence
 # and a relocation table made read-only once bound at the start (RELRO,
-# BIND_NOW). A Windows exe gets what its format has: ASLR (with 64-bit
+# BIND_NOW). A Windows exe gets what its format has: ASLR (over the 64-bit
 # addresses) and a non-executable stack and heap, and the stack protector
 # where mingw's libssp is there to link. Each flag is tried on this toolchain
 # first and left out where it is not taken, so that other toolchains still
@@ -26,7 +26,6 @@ endfunction()
 macro(hwglance_find_hardening)
   set(HWGLANCE_HARDENING_COMPILE)
   set(HWGLANCE_HARDENING_LINK)
-  set(HWGLANCE_PIE_LINK)
   if(NOT HWGLANCE_SANITIZE AND NOT HWGLANCE_FUZZ)
     # A diagnostic about the flag means it is not taken.
     set(hwglance_flag_diagnostics FAIL_REGEX "unrecognized|unknown|not supported|ignored|ignoring|invalid")
