@@ -17,12 +17,12 @@ endfunction()
 # 3 where compiler and C library have it, in optimised builds only, as it
 # needs the optimiser), control-flow protection on x86, position independence
 # and a relocation table made read-only once bound at the start (RELRO,
-# BIND_NOW). A Windows exe gets what its format has: ASLR (over the 64-bit
-# addresses) and a non-executable stack and heap, and the stack protector
-# where mingw's libssp is there to link. Each flag is tried on this toolchain
-# first and left out where it is not taken, so that other toolchains still
-# build. Sanitizer and fuzz builds go without: they check more than this, and
-# their runtimes want their own link.
+# BIND_NOW). A Windows exe gets what its format has: ASLR over the whole
+# 64-bit address space, a non-executable stack and heap, and the stack
+# protector where mingw's libssp is there to link. Each flag is tried on this
+# toolchain first and left out where it is not taken, so that other
+# toolchains still build. Sanitizer and fuzz builds go without: they check
+# more than this, and their runtimes want their own link.
 macro(hwglance_find_hardening)
   set(HWGLANCE_HARDENING_COMPILE)
   set(HWGLANCE_HARDENING_LINK)
