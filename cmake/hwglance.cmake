@@ -1,10 +1,165 @@
 # The project's own build settings, applied per target.
 
+include(CheckCXXCompilerFlag)
+include(CheckCXXSourceCompiles)
+include(CheckLinkerFlag)
+
 # Warnings (errors with HWGLANCE_WERROR) for a target of this project; third
 # party code built beside it keeps its own.
 function(hwglance_defaults target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic)
   set_target_properties(${target} PROPERTIES COMPILE_WARNING_AS_ERROR ${HWGLANCE_WERROR})
+endfunction()
+
+# The hardening Debian gives its own packages (dpkg-buildflags with
+# hardening=+all), for the targets the product is made of: a stack protector,
+# the C library's checked string and memory functions (_FORTIFY_SOURCE, level
+# 3 where compiler and C library have it, in optimised builds only, as it
+# needs the optimiser), control-flow protection on x86, position independence
+# and a relocation table made read-only once bound at the start (RELRO,
+# BIND_NOW). A Windows exe gets what its format has: ASLR over the whole
+# 64-bit address space, a non-executable stack and heap, and the stack
+# protector where mingw's libssp is there to link. Each flag is tried on this
+# toolchain first and left out where it is not taken, so that other
+# toolchains still build. Sanitizer and fuzz builds go without: they check
+# more than this, and their runtimes want their own link.
+macro(hwglance_find_hardening)
+  set(HWGLANCE_HARDENING_COMPILE)
+  set(HWGLANCE_HARDENING_LINK)
+  if(NOT HWGLANCE_SANITIZE AND NOT HWGLANCE_FUZZ)
+    # A diagnostic about the flag means it is not taken.
+    set(hwglance_flag_diagnostics FAIL_REGEX "unrecognized|unknown|not supported|ignored|ignoring|invalid")
+    set(hwglance_saved_flags "${CMAKE_REQUIRED_FLAGS}")
+    set(hwglance_saved_quiet "${CMAKE_REQUIRED_QUIET}")
+    set(CMAKE_REQUIRED_QUIET ON)
+
+    # Compiled and linked with a buffer it protects, so that the check also
+    # finds the library the protector calls into where it is one of its own
+    # (mingw's libssp).
+    set(CMAKE_REQUIRED_FLAGS "-fstack-protector-strong")
+    check_cxx_source_compiles([[
+      #include <cstring>
+      int main(int argc, char** argv) {
+        char name[32];
+        std::strncpy(name, argv[0], sizeof name - 1);
+        name[sizeof name - 1] = 0;
+        return name[argc % 8] == 0;
+      }]] HWGLANCE_HAVE_STACK_PROTECTOR ${hwglance_flag_diagnostics})
+    if(HWGLANCE_HAVE_STACK_PROTECTOR)
+      list(APPEND HWGLANCE_HARDENING_COMPILE -fstack-protector-strong)
+      # Also on the link line, where the compiler adds that library.
+      list(APPEND HWGLANCE_HARDENING_LINK -fstack-protector-strong)
+    endif()
+
+    if(NOT WIN32)
+      # Taken where the C library says that the level is in effect (glibc's
+      # __USE_FORTIFY_LEVEL); an earlier definition of the compiler's own is
+      # replaced.
+      foreach(level 3 2)
+        set(CMAKE_REQUIRED_FLAGS "-O2 -U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=${level}")
+        check_cxx_source_compiles("
+          #include <cstring>
+          #if !defined(__USE_FORTIFY_LEVEL) || __USE_FORTIFY_LEVEL < ${level}
+          #error _FORTIFY_SOURCE=${level} is not in effect
+          #endif
+          int main(int argc, char** argv) {
+            char name[32];
+            std::memcpy(name, argv[0], argc % 8);
+            return name[0];
+          }" HWGLANCE_HAVE_FORTIFY_${level} ${hwglance_flag_diagnostics})
+        if(HWGLANCE_HAVE_FORTIFY_${level})
+          list(APPEND HWGLANCE_HARDENING_COMPILE
+            "$<$<NOT:$<CONFIG:Debug>>:-U_FORTIFY_SOURCE;-D_FORTIFY_SOURCE=${level}>")
+          break()
+        endif()
+      endforeach()
+
+      set(CMAKE_REQUIRED_FLAGS "")
+      check_cxx_compiler_flag(-fcf-protection HWGLANCE_HAVE_CF_PROTECTION)
+      if(HWGLANCE_HAVE_CF_PROTECTION)
+        list(APPEND HWGLANCE_HARDENING_COMPILE -fcf-protection)
+      endif()
+      check_cxx_compiler_flag(-fPIE HWGLANCE_HAVE_FPIE)
+      if(HWGLANCE_HAVE_FPIE)
+        list(APPEND HWGLANCE_HARDENING_COMPILE -fPIE)
+        set(CMAKE_REQUIRED_FLAGS "-fPIE")
+        check_linker_flag(CXX -static-pie HWGLANCE_HAVE_STATIC_PIE)
+        check_linker_flag(CXX -pie HWGLANCE_HAVE_PIE)
+      endif()
+      foreach(option relro now)
+        check_linker_flag(CXX "LINKER:-z,${option}" HWGLANCE_HAVE_Z_${option})
+        if(HWGLANCE_HAVE_Z_${option})
+          list(APPEND HWGLANCE_HARDENING_LINK "LINKER:-z,${option}")
+        endif()
+      endforeach()
+    else()
+      foreach(option dynamicbase nxcompat high-entropy-va)
+        string(MAKE_C_IDENTIFIER ${option} name)
+        check_linker_flag(CXX "LINKER:--${option}" HWGLANCE_HAVE_${name})
+        if(HWGLANCE_HAVE_${name})
+          list(APPEND HWGLANCE_HARDENING_LINK "LINKER:--${option}")
+        endif()
+      endforeach()
+    endif()
+
+    set(CMAKE_REQUIRED_FLAGS "${hwglance_saved_flags}")
+    set(CMAKE_REQUIRED_QUIET "${hwglance_saved_quiet}")
+  endif()
+endmacro()
+
+# The hardening above for one of the product's targets; its executables also
+# link it, and whatever links one of its libraries links the stack
+# protector's library.
+function(hwglance_hardened target)
+  target_compile_options(${target} PRIVATE ${HWGLANCE_HARDENING_COMPILE})
+  get_target_property(type ${target} TYPE)
+  if(type STREQUAL "EXECUTABLE")
+    target_link_options(${target} PRIVATE ${HWGLANCE_HARDENING_LINK})
+  elseif(HWGLANCE_HAVE_STACK_PROTECTOR)
+    target_link_options(${target} INTERFACE -fstack-protector-strong)
+  endif()
+endfunction()
+
+# A Linux executable linked statically, C and C++ libraries included, and
+# position independent (static-pie), so that its addresses still vary from
+# run to run. Where this toolchain cannot link a static-pie, it is linked
+# dynamically as a position-independent executable: position independence
+# matters more than the quicker start. Sanitizer and fuzz builds keep their
+# runtimes' own arrangement; a Windows exe is linked statically by the
+# toolchain file.
+function(hwglance_static_executable target)
+  if(WIN32 OR HWGLANCE_SANITIZE OR HWGLANCE_FUZZ)
+    return()
+  endif()
+  if(HWGLANCE_HAVE_STATIC_PIE)
+    target_link_options(${target} PRIVATE -static-pie)
+  elseif(HWGLANCE_HAVE_PIE)
+    message(STATUS "${target}: this toolchain links no static-pie; linked dynamically, position independent")
+    target_link_options(${target} PRIVATE -pie)
+  else()
+    message(STATUS "${target}: this toolchain links no position-independent executable; linked statically")
+    target_link_options(${target} PRIVATE -static)
+  endif()
+endfunction()
+
+# Installs an executable target into `destination`; an install that strips
+# (`cmake --install --strip`, the packages) also takes out the .comment
+# section, which names only the compilers that built it, as Debian's
+# dh_strip does.
+function(hwglance_install_program target destination)
+  install(TARGETS ${target} RUNTIME DESTINATION ${destination})
+  if(CMAKE_OBJCOPY)
+    if(IS_ABSOLUTE "${destination}")
+      set(installed "\$ENV{DESTDIR}${destination}/$<TARGET_FILE_NAME:${target}>")
+    else()
+      set(installed "\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${destination}/$<TARGET_FILE_NAME:${target}>")
+    endif()
+    install(CODE "
+      if(CMAKE_INSTALL_DO_STRIP)
+        execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment \"${installed}\"
+                        COMMAND_ERROR_IS_FATAL ANY)
+      endif()")
+  endif()
 endfunction()
 
 # HWGLANCE_SANITIZE=address builds every target with AddressSanitizer and

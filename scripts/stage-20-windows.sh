@@ -76,6 +76,15 @@ if grep -Eiv '^(kernel32|msvcrt|advapi32|user32|ntdll|ucrtbase|api-ms-win-.*)\.d
   echo "stage-20-windows: the exe needs a DLL that Windows does not bring" >&2
   exit 1
 fi
+# Hardened: the exe as shipped may be loaded anywhere in the 64-bit space
+# (with the relocations that takes) and keeps data non-executable; its code
+# checks its stack (mingw's libssp, linked in).
+shipped="$(x86_64-w64-mingw32-objdump -p -h "$unpacked/hwglance.exe")"
+for want in HIGH_ENTROPY_VA DYNAMIC_BASE NX_COMPAT " .reloc "; do
+  grep -qF -- "$want" <<<"$shipped" || fail "hwglance.exe as shipped lacks $want"
+done
+grep -q ' __stack_chk_fail$' <<<"$(x86_64-w64-mingw32-nm "$exe")" || fail "hwglance.exe's code has no stack protector"
+echo "hwglance.exe: HIGH_ENTROPY_VA, DYNAMIC_BASE, NX_COMPAT, relocations, stack protector"
 
 echo "-- hwglance.exe under Wine, answered by the test double:"
 (sleep 4; printf '\n\n') |

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # The Debian package: checks that a plain configure picks Release, builds
 # the package from the Release build (build/, cmake --preset release),
-# checks it with lintian (no error, no warning), unpacks it into a scratch
-# root and runs it from there. With CI=true, or HWGLANCE_PACKAGE_INSTALL=1,
-# it also installs the package for real (dpkg -i, as root or through sudo),
-# runs hwglance and removes the package again (dpkg -r); otherwise it says
-# that it skipped that part.
+# checks it with lintian (no finding, informational notes included, but the
+# ones the package overrides with their reason), checks the hardening of its
+# programs and of every compile, unpacks it into a scratch root and runs it
+# from there. With CI=true, or HWGLANCE_PACKAGE_INSTALL=1, it also installs
+# the package for real (dpkg -i, as root or through sudo), runs hwglance and
+# removes the package again (dpkg -r); otherwise it says that it skipped that
+# part.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$root/build"
@@ -22,7 +24,7 @@ if ! grep -qx 'CMAKE_BUILD_TYPE:STRING=Release' "$scratch/plain/CMakeCache.txt";
   exit 1
 fi
 
-cmake -S "$root" --preset release >/dev/null
+cmake -S "$root" --preset release -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
 cmake --build "$build" -j "$(nproc)" >/dev/null
 rm -f "$build"/hwglance_*.deb
 timeout 300 cmake --build "$build" --target package >"$scratch/cpack.log" 2>&1 || {
@@ -36,12 +38,15 @@ dpkg-deb -I "$deb" | sed -n '/^ [A-Z]/p'
 
 echo "-- lintian (informational notes shown too)"
 status=0
-timeout 300 lintian --fail-on error,warning --display-info "$deb" >"$scratch/lintian.txt" 2>&1 || status=$?
+timeout 300 lintian --fail-on error,warning,info --display-info "$deb" >"$scratch/lintian.txt" 2>&1 || status=$?
 grep -v '^running with root privileges' "$scratch/lintian.txt" || echo "no findings"
 if [[ $status -ne 0 ]]; then
-  echo "stage-50-package: lintian finds errors or warnings (status $status)" >&2
+  echo "stage-50-package: lintian has findings (status $status)" >&2
   exit 1
 fi
+
+echo "-- hardening: the programs as packaged, and every compile"
+timeout 120 sh "$root/dist/tests/hardening.sh" "$deb" "$build/compile_commands.json" "$common"
 
 echo "-- the package unpacked"
 timeout 120 sh "$root/dist/tests/package.sh" "$deb" "$version" "$common"
