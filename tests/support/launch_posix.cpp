@@ -9,6 +9,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -156,6 +157,11 @@ ToolResult runTool(const ToolRun& run) {
             in[1] = -1;
         }
     };
+    std::size_t nextMark = 0;
+    auto markIfDue = [&] {
+        for (; nextMark < run.marks.size() && run.marks[nextMark].afterLines <= linesOut; ++nextMark)
+            std::ofstream(run.marks[nextMark].file).flush();
+    };
     auto msUntil = [](std::chrono::steady_clock::time_point then) -> long long {
         return std::chrono::duration_cast<std::chrono::milliseconds>(then - std::chrono::steady_clock::now()).count();
     };
@@ -194,6 +200,7 @@ ToolResult runTool(const ToolRun& run) {
                 }
                 sinks[i]->append(buf + skip, static_cast<std::size_t>(n) - skip);
                 if (i == 0) linesOut += std::count(buf + skip, buf + n, '\n');
+                if (i == 0) markIfDue();
             } else if (n == 0 || errno != EINTR) {
                 ::close(fds[i]);
                 fds[i] = -1;
