@@ -60,6 +60,8 @@ cleanup() {
   rm -rf "$scratch"
 }
 trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM HUP
 
 # Nothing of an earlier run may still be mounted in the system it replaces.
 if grep -qF " $system/" /proc/self/mounts; then
@@ -164,7 +166,7 @@ start=$SECONDS
 } >"$log" 2>&1 </dev/null || status=$?
 if [[ $status -eq 0 ]]; then
   echo "fresh-debian: $name $mode passed in $((SECONDS - start)) s; log: $log"
-  sed -n 's/^--- \(.*: [0-9]* s\), status 0$/  \1/p' "$log"
+  sed -n 's/^--- \(.*: [0-9]* s, status [0-9]*\)$/  \1/p' "$log"
 else
   tail -n 40 "$log"
   echo "fresh-debian: $name $mode FAILED (status $status); log: $log" >&2
