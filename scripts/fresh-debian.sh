@@ -46,10 +46,17 @@ mkdir -p "$chroots/base"
 scratch="$(mktemp -d)"
 
 mounted=()
-# Ends what still runs inside the system (a wineserver, a tool a failed
-# test left), by its process id, and unmounts in the reverse order.
+work=
+# Ends the steps and what still runs inside the system (a wineserver, a
+# tool a failed test left), by process id, and unmounts in the reverse
+# order.
 cleanup() {
   local pid link i
+  if [[ -n "$work" ]]; then
+    kill -KILL "$work" 2>/dev/null
+    { wait "$work"; } 2>/dev/null
+    echo "fresh-debian: stopped; log: $log" >&2
+  fi
   for pid in /proc/[0-9]*; do
     link="$(readlink "$pid/root" 2>/dev/null)" || continue
     [[ "$link" == "$system" ]] && kill -KILL "${pid#/proc/}" 2>/dev/null
@@ -163,7 +170,11 @@ start=$SECONDS
         echo "dev ALL=(ALL) NOPASSWD: ALL" >/etc/sudoers.d/dev && chmod 440 /etc/sudoers.d/dev' &&
       as dev /home/dev bash "$readme"
   fi
-} >"$log" 2>&1 </dev/null || status=$?
+} >"$log" 2>&1 </dev/null &
+# In the background, so that a signal ends the wait at once.
+work=$!
+wait "$work" || status=$?
+work=
 if [[ $status -eq 0 ]]; then
   echo "fresh-debian: $name $mode passed in $((SECONDS - start)) s; log: $log"
   sed -n 's/^--- \(.*: [0-9]* s, status [0-9]*\)$/  \1/p' "$log"
