@@ -199,8 +199,10 @@ ToolResult runTool(const ToolRun& run) {
                     filler -= skip;
                 }
                 sinks[i]->append(buf + skip, static_cast<std::size_t>(n) - skip);
-                if (i == 0) linesOut += std::count(buf + skip, buf + n, '\n');
-                if (i == 0) markIfDue();
+                if (i == 0) {
+                    linesOut += std::count(buf + skip, buf + n, '\n');
+                    markIfDue();
+                }
             } else if (n == 0 || errno != EINTR) {
                 ::close(fds[i]);
                 fds[i] = -1;

@@ -88,6 +88,7 @@ ToolResult runTool(const ToolRun& run) {
 
     std::size_t nextMark = 0;
     auto markIfDue = [&] {
+        if (nextMark == run.marks.size()) return;
         const long linesOut = static_cast<long>(std::count(result.out.begin(), result.out.end(), '\n'));
         for (; nextMark < run.marks.size() && run.marks[nextMark].afterLines <= linesOut; ++nextMark)
             std::ofstream(std::filesystem::path(text::widen(run.marks[nextMark].file))).flush();
