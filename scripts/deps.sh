@@ -1,14 +1,51 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building (run) or testing (test) needs,
-# where they are missing. Uses sudo when not root.
+# Installs the Debian packages that a use of the project needs, where they
+# are missing (scripts/packages.txt lists them):
+#   deps.sh run       building and running the tool (scripts/run.sh)
+#   deps.sh package   that and building the Debian package
+#   deps.sh test      that and every test suite (scripts/test.sh), the
+#                     Windows build's on amd64 alone
+#   deps.sh --list <use>   prints the packages, one a line, and installs none
+# As root it runs apt-get itself, otherwise through sudo. Its own lines and
+# apt's output go to standard error, apt's only when it fails, so standard
+# output stays for what runs after it. HWGLANCE_ARCH stands in for the
+# machine's architecture (dpkg --print-architecture), to try the scripts'
+# choices for another one.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+list=0
+if [[ "${1:-}" == --list ]]; then
+  list=1
+  shift
+fi
 want="${1:-run}"
+arch="${HWGLANCE_ARCH:-$(dpkg --print-architecture)}"
 
-packages=(cmake g++ make)
-if [[ "$want" == test ]]; then
-  mapfile -t extra < <(grep -v '^#' "$here/test-packages.txt" | tr -s ' \t' '\n' | sed '/^$/d')
-  packages+=("${extra[@]}")
+case "$want" in
+  run) uses=(build) ;;
+  package) uses=(build package) ;;
+  test) uses=(build package test windows) ;;
+  *) echo "deps.sh: unknown use $want (run, package or test)" >&2; exit 2 ;;
+esac
+
+packages=()
+while IFS= read -r line; do
+  line="${line%%#*}"
+  [[ "$line" == *:* ]] || continue
+  read -r -a key <<<"${line%%:*}"
+  [[ ${#key[@]} -ge 1 ]] || continue
+  [[ ${#key[@]} -eq 1 || "${key[1]}" == "$arch" ]] || continue
+  for use in "${uses[@]}"; do
+    if [[ "${key[0]}" == "$use" ]]; then
+      read -r -a names <<<"${line#*:}"
+      packages+=("${names[@]}")
+    fi
+  done
+done <"$here/packages.txt"
+
+if [[ $list == 1 ]]; then
+  printf '%s\n' "${packages[@]}"
+  exit 0
 fi
 
 missing=()
@@ -18,8 +55,22 @@ done
 [[ ${#missing[@]} -eq 0 ]] && exit 0
 
 sudo=()
-[[ $(id -u) -ne 0 ]] && sudo=(sudo)
-if [[ "${HWGLANCE_APT_UPDATED:-}" != 1 ]]; then
-  "${sudo[@]}" apt-get update -q
+if [[ $(id -u) -ne 0 ]]; then
+  if ! command -v sudo >/dev/null; then
+    echo "deps.sh: missing Debian packages: ${missing[*]}" >&2
+    echo "deps.sh: there is no sudo to install them with; as root, run: apt-get update && apt-get install ${missing[*]}" >&2
+    exit 1
+  fi
+  sudo=(sudo)
 fi
-DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q "${missing[@]}"
+echo "deps.sh: installing ${missing[*]} (apt-get)…" >&2
+log="$(mktemp)"
+trap 'rm -f "$log"' EXIT
+# sudo drops the caller's environment: the setting goes through env.
+apt=("${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -q -y)
+if "${apt[@]}" update >"$log" 2>&1 </dev/null && "${apt[@]}" install "${missing[@]}" >>"$log" 2>&1 </dev/null; then
+  exit 0
+fi
+cat "$log" >&2
+echo "deps.sh: apt-get could not install ${missing[*]} (its output is above)" >&2
+exit 1

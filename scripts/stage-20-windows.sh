@@ -4,15 +4,25 @@
 # in a temporary Wine prefix that is started once and shared by all of them.
 # Then builds the zip package, checks what it holds and the exe's version
 # information and manifest, and shows what the exe is made of and what it
-# prints. Fails at the first failure.
+# prints. Fails at the first failure. On a machine that is not amd64 it
+# says so in one line and skips (the Windows build is x86-64, which Wine runs
+# on amd64 alone); HWGLANCE_ARCH stands in for the machine's architecture.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+arch="${HWGLANCE_ARCH:-$(dpkg --print-architecture)}"
+if [[ "$arch" != amd64 ]]; then
+  echo "stage-20-windows: skipped on $arch: the Windows build is x86-64, which Wine runs on amd64 alone"
+  exit 0
+fi
+# Wine writes to a console in the locale's character set: the check of the
+# Chinese words below needs UTF-8, whatever the machine's own locale.
+export LC_ALL=C.UTF-8
 build="$root/build-windows"
 jobs="$(( $(nproc) < 8 ? $(nproc) : 8 ))"  # others build on this machine too
 loader=/usr/lib/wine/wine64
 server=/usr/lib/wine/wineserver64
 for tool in "$loader" "$server" x86_64-w64-mingw32-g++-posix; do
-  command -v "$tool" >/dev/null || { echo "stage-20-windows: $tool is missing (scripts/deps.sh test)" >&2; exit 1; }
+  command -v "$tool" >/dev/null || { echo "stage-20-windows: $tool is missing (bash scripts/deps.sh test)" >&2; exit 1; }
 done
 
 cmake -S "$root" --preset windows
@@ -30,9 +40,9 @@ trap cleanup EXIT
 "$server" -p
 "$loader" wineboot -i >/dev/null 2>&1
 
-# One wineserver serves every Windows process, so more parallel tests only
-# slow each process start (and the e2e cases' finish order rests on those).
-ctest --test-dir "$build" --output-on-failure -j 4 --timeout 600
+# The windows test preset runs four at a time: one wineserver serves every
+# Windows process, so more parallel tests only slow each process start.
+(cd "$root" && ctest --preset windows)
 
 rm -f "$build"/hwglance-*-win64.zip
 cmake --build "$build" --target package

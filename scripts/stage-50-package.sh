@@ -12,8 +12,8 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$root/build"
 common="$root/standin/tests/common.sh"
-for tool in dpkg-deb dpkg-shlibdeps lintian; do
-  command -v "$tool" >/dev/null || { echo "stage-50-package: $tool is missing (scripts/deps.sh test)" >&2; exit 1; }
+for tool in dpkg-deb dpkg-shlibdeps file lintian; do
+  command -v "$tool" >/dev/null || { echo "stage-50-package: $tool is missing (bash scripts/deps.sh test)" >&2; exit 1; }
 done
 
 scratch="$(mktemp -d)"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything with warnings as errors and runs every test suite:
-# the Linux build under CTest, then each further stage (scripts/stage-*.sh)
-# in the order of their names. Fails at the first failure.
+# the Linux build under CTest (the test presets), then each further stage
+# (scripts/stage-*.sh) in the order of their names. Fails at the first
+# failure. The benchmarks are not among them: bench/run.sh runs those.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 jobs="$(nproc)"
@@ -10,7 +11,7 @@ jobs="$(nproc)"
 echo "== Linux build and tests"
 cmake -S "$root" --preset test
 cmake --build "$root/build-test" -j "$jobs"
-ctest --test-dir "$root/build-test" --output-on-failure --no-tests=error -j "$jobs"
+(cd "$root" && ctest --preset test -j "$jobs")
 
 shopt -s nullglob
 for stage in "$root"/scripts/stage-*.sh; do

@@ -14,10 +14,6 @@
 #include "support/launch.h"
 #include "support/temp_folder.h"
 
-#ifndef HWGLANCE_E2E_DELAY_SCALE
-#define HWGLANCE_E2E_DELAY_SCALE 1
-#endif
-
 namespace e2e {
 
 namespace fs = std::filesystem;
@@ -47,13 +43,25 @@ public:
     void write(const std::string& file, const std::string& text) {
         std::ofstream(fixtures_ / file, std::ios::binary) << text;
     }
-    // Every answer of the processor (four), memory or disk probe waits `ms`,
-    // times HWGLANCE_E2E_DELAY_SCALE where starting a process is slow
-    // (under Wine it takes a few hundred milliseconds).
+    // Every answer of the processor (four), memory or disk probe waits `ms`.
     void delay(const std::string& probe, int ms) {
         for (const char* name : kAnswers)
-            if (std::string(name).starts_with(probe))
-                write(std::string(name) + ".delay", std::to_string(ms * HWGLANCE_E2E_DELAY_SCALE));
+            if (std::string(name).starts_with(probe)) write(std::string(name) + ".delay", std::to_string(ms));
+    }
+    // The probe's first answer ("" for every probe's every answer) waits for
+    // the event `event`, which `markAfter` makes happen; one never made
+    // holds the answer back for as long as the test runs. An order set this
+    // way rests on no clock, however slow the machine.
+    void holdUntil(const std::string& probe, const std::string& event) {
+        for (const char* name : kAnswers)
+            if (std::string(name).starts_with(probe)) {
+                write(std::string(name) + ".after", event);
+                if (!probe.empty()) return;
+            }
+    }
+    // `event` happens once `lines` lines (the banner among them) are out.
+    void markAfter(ToolRun& r, int lines, const std::string& event) const {
+        r.marks.push_back({lines, (fixtures_ / event).string()});
     }
 
     ToolRun run() const {

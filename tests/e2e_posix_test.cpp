@@ -92,15 +92,15 @@ const Hostile kHostile[] = {
          // after the first few, before the other two lines are due.
          const std::string name(4 << 20, 'n');
          t.write("cpu-name.txt", "\r\nName\r\n----\r\n" + name + "\r\n\r\n\r\n");
-         t.delay("memory", 3000);
-         t.delay("disk", 3000);
+         t.holdUntil("memory", "never");
+         t.holdUntil("disk", "never");
          r.typing = {{1, "\n\n", kBanner.size() + 100000}};
          return Expected{kBanner + "CPU:1 * " + name + " 6核 12线程\n"};
      }},
     {"ClosedInput",
      [](Tool& t, ToolRun& r) {
          // As at the end of input: the tool ends at once, before any answer.
-         t.delay("", 1000);
+         t.holdUntil("", "never");
          r.input = ToolRun::Input::Null;
          r.closedDescriptors = {0};
          return Expected{kBanner};

@@ -12,17 +12,26 @@ using namespace e2e;
 
 namespace {
 
+// Each answer waits until the line before its own is out, so the workers
+// finish in a known order, and the lines must come in it: CPU first, then
+// Disk first.
 TEST_F(Tool, PrintsTheFullReportInTheOrderTheWorkersFinish) {
-    delay("memory", 400);
-    delay("disk", 800);
-    ToolResult first = runTool(runToTheEnd());
+    holdUntil("memory", "cpu-line");
+    holdUntil("disk", "memory-line");
+    ToolRun r = runToTheEnd();
+    markAfter(r, 2, "cpu-line");
+    markAfter(r, 3, "memory-line");
+    ToolResult first = runTool(r);
     expectCleanEnd(first);
     EXPECT_EQ(first.out, kBanner + kCpu + kMemory + kDisk);
 
-    delay("cpu", 300);  // four answers one after another: 1200 ms
-    delay("memory", 600);
-    delay("disk", 0);
-    ToolResult reversed = runTool(runToTheEnd());
+    fs::remove(fixtures_ / "disk.after");
+    holdUntil("memory", "disk-line");
+    holdUntil("cpu", "memory-line-2");  // the first of its four answers
+    r = runToTheEnd();
+    markAfter(r, 2, "disk-line");
+    markAfter(r, 3, "memory-line-2");
+    ToolResult reversed = runTool(r);
     expectCleanEnd(reversed);
     EXPECT_EQ(reversed.out, kBanner + kDisk + kMemory + kCpu);
 }
@@ -36,7 +45,7 @@ TEST_F(Tool, IgnoresItsArguments) {
 }
 
 TEST_F(Tool, EndsAtOnceWhenInputIsAtItsEnd) {
-    delay("", 3000);  // every answer comes too late to be printed
+    holdUntil("", "never");  // no answer comes while the tool runs
     ToolResult result = runTool(run());
     expectCleanEnd(result);
     EXPECT_EQ(result.out, kBanner);
@@ -54,7 +63,7 @@ class Enter : public Tool, public ::testing::WithParamInterface<Typed> {};
 // The input comes from a file whose offset the tool shares, so what the tool
 // left unread shows.
 TEST_P(Enter, EndsTheToolAndLeavesTheRestUnread) {
-    delay("", 3000);
+    holdUntil("", "never");
     write("input", GetParam().input);
     ToolRun r = run();
     r.input = ToolRun::Input::File;

@@ -218,7 +218,7 @@ Ended LongLines::endWhileALineIsWritten(bool readOn) const {
           repeated("Capacity   : 8589934592\r\nMemoryType : 26\r\nSpeed      : 2667\r\n\r\n", kEntries));
     write("disk.txt",
           repeated("MediaType    : SSD\r\nFriendlyName : x\r\nSize         : 1000204886016\r\n\r\n", kEntries));
-    write("cpu-name.delay", "60000");  // the processor line never comes
+    write("cpu-name.after", "never");  // the processor line never comes
 
     Ended ended;
     win::Handle outRead, outWrite, inRead, inWrite;

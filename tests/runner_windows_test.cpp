@@ -54,6 +54,18 @@ std::wstring environmentValue(const wchar_t* name, bool& set) {
     return std::wstring(buffer, n);
 }
 
+// Removes `folder` once no process holds it; false when one still does
+// after half a minute.
+bool removeOnceReleased(const fs::path& folder) {
+    for (int i = 0; i < 1500; ++i) {
+        std::error_code ec;
+        fs::remove_all(folder, ec);
+        if (!ec) return true;
+        ::Sleep(20);
+    }
+    return false;
+}
+
 // Each test gets a folder of its own and a PATH of its choosing.
 class Runner : public ::testing::Test {
 protected:
@@ -182,6 +194,11 @@ TEST_F(Runner, TakesTheFirstProgramInPathOrderAndOnlyFromAbsoluteFolders) {
     EXPECT_EQ(found.text, fs::path(second + L"\\powershell.exe").string());
     EXPECT_EQ(onlyRelative.text, "");
     EXPECT_NE(onlyRelative.error, "");
+    // The runner starts the child without a console window, so a console
+    // host (conhost.exe) starts beside it. The host takes the child's
+    // current directory, this folder, and ends a moment after the child:
+    // until then the folder cannot be removed (Wine 10 and Windows alike).
+    EXPECT_TRUE(removeOnceReleased(cwd)) << "a process still holds " << fs::path(cwd);
 }
 
 // Whichever allocation fails (converting the command, looking up the

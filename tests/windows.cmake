@@ -43,8 +43,4 @@ foreach(target runner_tests e2e_tests parse_tests)
   hwglance_wine_paths(${target})
 endforeach()
 
-# A process start under Wine takes a few hundred milliseconds (more under
-# load), against about one on Linux: the answer delays that fix the finish
-# order are stretched.
-target_compile_definitions(e2e_tests PRIVATE HWGLANCE_E2E_DELAY_SCALE=8)
 target_link_libraries(runner_tests PRIVATE hardware)  # the query texts

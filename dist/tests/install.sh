@@ -2,14 +2,16 @@
 # `cmake --install` into a scratch prefix: the stand-in lands outside bin/,
 # the manual page and the copyright file beside it, and bin/hwglance, a
 # launcher, runs the installed tool with it, also when reached through a
-# link and after the whole tree has moved. Where it cannot run the tool
+# link and after the whole tree has moved; dist/linux/uninstall.sh takes it
+# all away again. Where it cannot run the tool
 # beside its stand-in, the launcher says why in one line and fails.
-#   install.sh CMAKE BUILD_DIR CONFIG COMMON_SH
+#   install.sh CMAKE BUILD_DIR CONFIG COMMON_SH UNINSTALL_SH
 set -u
 . "$4"
 cmake=$1
 build=$2
 config=$3
+uninstall=$5
 
 install_into() {
     "$cmake" --install "$build" --prefix "$1" --config "$config" >"$tmp/install.log" 2>&1 || {
@@ -72,6 +74,15 @@ refused "no stand-in" "$tmp/moved/bin/hwglance" "$libexec" "program powershell"
 rm "$libexec/hwglance"
 cp -p "$tmp/kept/powershell" "$libexec/"
 refused "no tool" "$tmp/moved/bin/hwglance" "$libexec" "program hwglance"
+
+# The uninstall takes every file and every folder the install made away,
+# and leaves what was there before.
+mkdir -p "$tmp/shared/share/doc/other"
+: >"$tmp/shared/share/doc/other/keep"
+install_into "$tmp/shared"
+sh "$uninstall" "$build/install_manifest.txt" || fail "uninstall.sh failed"
+left=$(cd "$tmp/shared" && find . ! -path ./share/doc/other/keep | sort | tr '\n' ' ')
+[ "$left" = ". ./share ./share/doc ./share/doc/other " ] || fail "the uninstall left $left"
 
 # PATH splits at a colon, so a libexec folder with one cannot go on it.
 install_into "$tmp/with:colon"

@@ -1,6 +1,11 @@
 // A stand-in `powershell` for tests: answers the tool's six queries from
 // fixture files in the folder named by HWGLANCE_FIXTURES.
 //   <name>.txt     the answer bytes (none: an empty answer)
+//   <name>.after   the name of a file in that folder: the answer waits until
+//                  the file is there (the test makes it once the report
+//                  lines before this one are out); when the folder is gone
+//                  first (the test is over) or a minute has passed, nothing
+//                  is answered and the status is 1
 //   <name>.delay   milliseconds to wait before answering
 //   <name>.status  the exit status (default 0)
 //   <name>.repeat  how many times the answer bytes are written (default 1)
@@ -13,6 +18,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -53,6 +59,17 @@ long readNumber(const std::string& path, long otherwise) {
     return found ? std::strtol(text.c_str(), nullptr, 10) : otherwise;
 }
 
+// Waits for `event` while `folder` is there; false when it never came.
+bool waitFor(const std::filesystem::path& folder, const std::filesystem::path& event) {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    std::error_code ec;
+    while (!std::filesystem::exists(event, ec)) {
+        if (!std::filesystem::exists(folder, ec) || std::chrono::steady_clock::now() >= giveUp) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -76,6 +93,9 @@ int main(int argc, char** argv) {
     }
     readFile(base + ".crash", found);
     if (found) double_ps::crash();
+    bool held = false;
+    if (const std::string event = readFile(base + ".after", held); held && !waitFor(dir, std::filesystem::path(dir) / event))
+        return 1;
     if (long ms = readNumber(base + ".delay", 0); ms > 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(ms));
     const std::string answer = readFile(base + ".txt", found);

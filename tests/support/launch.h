@@ -29,6 +29,13 @@ struct ToolRun {
     };
     Input input = Input::Null;
     std::vector<Typing> typing;     // in order
+    // Events for the test double (its <name>.after files): each file is made,
+    // empty, once this many lines are out on standard output.
+    struct Mark {
+        int afterLines;
+        std::string file;
+    };
+    std::vector<Mark> marks;
     bool closeAfterTyping = false;  // close the pipe after the last typing
     std::string inputFile;
     bool closeOutput = false;  // the reader of standard output is gone before the start

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <fstream>
 #include <limits>
 #include <string>
 #include <vector>
@@ -263,6 +264,11 @@ ToolResult runTool(const ToolRun& run) {
             in[1] = -1;
         }
     };
+    std::size_t nextMark = 0;
+    auto markIfDue = [&] {
+        for (; nextMark < run.marks.size() && run.marks[nextMark].afterLines <= linesOut; ++nextMark)
+            std::ofstream(run.marks[nextMark].file).flush();
+    };
     auto msUntil = [](Clock::time_point then) -> long long {
         if (then == Clock::time_point::max()) return std::numeric_limits<int>::max();
         return std::chrono::duration_cast<std::chrono::milliseconds>(then - Clock::now()).count();
@@ -323,7 +329,10 @@ ToolResult runTool(const ToolRun& run) {
                     filler -= skip;
                 }
                 sinks[i]->append(buf + skip, static_cast<std::size_t>(n) - skip);
-                if (i == 0) linesOut += std::count(buf + skip, buf + n, '\n');
+                if (i == 0) {
+                    linesOut += std::count(buf + skip, buf + n, '\n');
+                    markIfDue();
+                }
             } else if (n == 0 || errno != EINTR) {
                 ::close(fds[i]);
                 fds[i] = -1;

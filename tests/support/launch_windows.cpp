@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <utility>
 
@@ -84,6 +86,14 @@ ToolResult runTool(const ToolRun& run) {
         if (nextTyping == run.typing.size() && run.closeAfterTyping) inWrite.reset();
     };
 
+    std::size_t nextMark = 0;
+    auto markIfDue = [&] {
+        if (nextMark == run.marks.size()) return;
+        const long linesOut = static_cast<long>(std::count(result.out.begin(), result.out.end(), '\n'));
+        for (; nextMark < run.marks.size() && run.marks[nextMark].afterLines <= linesOut; ++nextMark)
+            std::ofstream(std::filesystem::path(text::widen(run.marks[nextMark].file))).flush();
+    };
+
     // Until both pipes are at their end: the tool's children hold neither,
     // so that is when the tool has ended.
     typeIfDue();
@@ -96,6 +106,7 @@ ToolResult runTool(const ToolRun& run) {
         const std::size_t before = result.out.size() + result.err.size();
         if (outRead.h != nullptr && !takeAvailable(outRead.h, result.out)) outRead.reset();
         if (errRead.h != nullptr && !takeAvailable(errRead.h, result.err)) errRead.reset();
+        markIfDue();
         typeIfDue();
         if (result.out.size() + result.err.size() == before) ::Sleep(2);
     }

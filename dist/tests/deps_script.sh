@@ -1,0 +1,72 @@
+#!/bin/sh
+# scripts/deps.sh and the Windows stage choose by the machine's
+# architecture (HWGLANCE_ARCH stands in for it here): the Windows build's
+# packages and stage on amd64 alone, a one-line skip elsewhere. Installing
+# (with the apt doubles of apt-double/) writes one line of its own to
+# standard error, apt's output only when apt fails, and nothing to standard
+# output; without root or sudo it names what is missing and how to install
+# it.
+#   deps_script.sh SOURCE_DIR COMMON_SH
+set -u
+. "$2"
+src=$1
+doubles=$(cd "$(dirname "$0")/apt-double" && pwd)
+
+HWGLANCE_ARCH=amd64 bash "$src/scripts/deps.sh" --list test >"$tmp/amd64" || fail "--list test on amd64 failed"
+HWGLANCE_ARCH=arm64 bash "$src/scripts/deps.sh" --list test >"$tmp/arm64" || fail "--list test on arm64 failed"
+for p in cmake g++ dpkg-dev file lintian clang libgtest-dev; do
+    grep -qx -- "$p" "$tmp/amd64" && grep -qx -- "$p" "$tmp/arm64" || fail "$p is not wanted on both"
+done
+for p in wine64 g++-mingw-w64-x86-64; do
+    grep -qx -- "$p" "$tmp/amd64" || fail "$p is not wanted on amd64"
+    grep -qx -- "$p" "$tmp/arm64" && fail "$p is wanted on arm64"
+done
+[ "$(HWGLANCE_ARCH=arm64 bash "$src/scripts/deps.sh" --list package | tr '\n' ' ')" = "cmake g++ make dpkg-dev file " ] ||
+    fail "the package build wants $(HWGLANCE_ARCH=arm64 bash "$src/scripts/deps.sh" --list package | tr '\n' ' ')"
+
+HWGLANCE_ARCH=arm64 bash "$src/scripts/stage-20-windows.sh" >"$tmp/out" 2>"$tmp/err"
+status=$?
+[ "$status" -eq 0 ] || fail "the Windows stage on arm64: status $status: $(cat "$tmp/err")"
+[ "$(wc -l <"$tmp/out")" -eq 1 ] && grep -q '^stage-20-windows: skipped on arm64: .*amd64' "$tmp/out" && [ ! -s "$tmp/err" ] ||
+    fail "the Windows stage on arm64 said: $(cat "$tmp/out" "$tmp/err")"
+
+# install WHAT STATUS: deps.sh run with the doubles first on PATH, apt-get
+# ending with STATUS.
+install() {
+    : >"$tmp/apt.log"
+    PATH="$doubles:$PATH" APT_DOUBLE_LOG="$tmp/apt.log" APT_DOUBLE_STATUS=$2 HWGLANCE_ARCH=amd64 \
+        bash "$src/scripts/deps.sh" run </dev/null >"$tmp/out" 2>"$tmp/err"
+    status=$?
+    [ -s "$tmp/out" ] && fail "$1: standard output holds $(wc -l <"$tmp/out") lines: $(head -n 3 "$tmp/out")"
+    [ "$(head -n 1 "$tmp/err")" = "deps.sh: installing cmake g++ make (apt-get)…" ] ||
+        fail "$1: standard error starts with \"$(head -n 1 "$tmp/err")\""
+}
+install "apt succeeds" 0
+[ "$status" -eq 0 ] || fail "apt succeeds: status $status"
+[ "$(wc -l <"$tmp/err")" -eq 1 ] || fail "apt succeeds: standard error holds $(wc -l <"$tmp/err") lines"
+[ "$(cat "$tmp/apt.log")" = "-q -y update
+-q -y install cmake g++ make" ] || fail "apt-get was called as: $(cat "$tmp/apt.log")"
+install "apt fails" 100
+[ "$status" -eq 1 ] || fail "apt fails: status $status"
+grep -q "^Get:399 " "$tmp/err" && grep -q "W: a warning of apt's" "$tmp/err" || fail "apt fails: its output is not shown"
+tail -n 1 "$tmp/err" | grep -q "^deps.sh: apt-get could not install cmake g++ make" || fail "apt fails: last line $(tail -n 1 "$tmp/err")"
+
+# Not root, and no sudo on PATH: as nobody where this runs as root.
+mkdir -p "$tmp/nosudo/bin"
+cp "$src/scripts/deps.sh" "$src/scripts/packages.txt" "$tmp/nosudo/"
+cp "$doubles/dpkg-query" "$tmp/nosudo/bin/"
+for tool in cat dirname env grep id mktemp rm; do
+    ln -s "$(command -v "$tool")" "$tmp/nosudo/bin/$tool"
+done
+chmod -R a+rX "$tmp"
+as=
+[ "$(id -u)" -eq 0 ] && as="setpriv --reuid=65534 --regid=65534 --clear-groups"
+$as env PATH="$tmp/nosudo/bin" HWGLANCE_ARCH=amd64 "$(command -v bash)" "$tmp/nosudo/deps.sh" run \
+    </dev/null >"$tmp/out" 2>"$tmp/err"
+status=$?
+[ "$status" -eq 1 ] || fail "without sudo: status $status: $(cat "$tmp/err")"
+[ -s "$tmp/out" ] && fail "without sudo: standard output holds $(cat "$tmp/out")"
+grep -q "missing Debian packages: cmake g++ make" "$tmp/err" && grep -q "apt-get install cmake g++ make" "$tmp/err" ||
+    fail "without sudo, it says: $(cat "$tmp/err")"
+
+finish "deps.sh installs quietly, per architecture, and says what is missing where it cannot"
