@@ -176,7 +176,7 @@ std::optional<Topology> readTopology(const std::string& cpuPath, bool cores) {
     for (unsigned cpu = 0; cpu <= top; ++cpu) {
         const int index = t.place[cpu];
         if (index < 0 || inCore[cpu]) continue;
-        const auto threads = siblingsOf(cpuDir, cpu, "thread_siblings_list", "core_cpus_list");
+        const auto threads = siblingsOf(cpuDir, cpu, "core_cpus_list", "thread_siblings_list");
         if (!threads) return std::nullopt;
         ++t.packages[static_cast<std::size_t>(index)].cores;
         inCore[cpu] = true;
