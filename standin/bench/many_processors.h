@@ -1,7 +1,9 @@
 // A generated machine of many processors under a root folder: /proc/cpuinfo
 // in x86's or ARM's layout and, where asked, the kernel's topology files,
 // numbered as x86 kernels number them (the first thread of every core,
-// then the second ones).
+// then the second ones). The lists bear the names kernels since 5.3 give
+// them, which the stand-in reads first; such a kernel also keeps the older
+// names, which it then never opens, so they are left out.
 #pragma once
 
 #include <filesystem>
@@ -88,7 +90,7 @@ inline void writeMachine(const std::filesystem::path& root, const Machine& m) {
         writeText(dir / "physical_package_id", std::to_string(package) + "\n");
         writeText(dir / "core_id", std::to_string(core % m.cores) + "\n");
         writeText(dir / "package_cpus_list", members + "\n");
-        writeText(dir / "thread_siblings_list", siblings + "\n");
+        writeText(dir / "core_cpus_list", siblings + "\n");
     }
 }
 
