@@ -8,6 +8,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "standin/files_internal.h"
+#include "standin/values.h"
+
 namespace standin {
 
 namespace {
@@ -226,16 +229,6 @@ std::string linkTargetName(const std::string& path) {
     while (text.size() > 1 && text.back() == '/') text.remove_suffix(1);
     const std::size_t slash = text.rfind('/');
     return std::string(slash == std::string_view::npos ? text : text.substr(slash + 1));
-}
-
-std::string_view trimAscii(std::string_view text) {
-    // A plain loop: run on every line of a large /proc/cpuinfo, it costs a
-    // tenth of a search of the blanks' set per character.
-    const auto blank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
-    std::size_t first = 0, last = text.size();
-    while (first < last && blank(text[first])) ++first;
-    while (last > first && blank(text[last - 1])) --last;
-    return text.substr(first, last - first);
 }
 
 }  // namespace standin

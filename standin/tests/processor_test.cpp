@@ -1,4 +1,7 @@
 #include "standin/processor.h"
+#include "standin/cpu_list.h"
+#include "standin/cpu_list_internal.h"
+#include "standin/cpuinfo_internal.h"
 
 #include <array>
 #include <string>

@@ -1,0 +1,97 @@
+#include "standin/topology.h"
+
+#include <algorithm>
+#include <charconv>
+#include <string_view>
+
+#include "standin/cpu_list.h"
+#include "standin/files.h"
+
+namespace standin {
+
+namespace {
+
+// Online processors not yet in a package, and processors that are offline
+// (or named by no list), in a Topology's places.
+constexpr int kUnplaced = -1;
+constexpr int kOffline = -2;
+
+// One of a processor's topology lists: the current file name, else the
+// one older kernels use.
+std::optional<std::vector<CpuRange>> siblingsOf(const Folder& cpuDir, unsigned cpu, std::string_view name,
+                                                std::string_view olderName) {
+    // "cpu<n>/topology/<name>", made without a heap allocation: this runs
+    // once per core.
+    char path[64] = "cpu";
+    char* at = std::to_chars(path + 3, path + 16, cpu).ptr;
+    constexpr std::string_view kTopology = "/topology/";
+    at = std::copy(kTopology.begin(), kTopology.end(), at);
+    const auto read = [&](std::string_view file) {
+        std::copy(file.begin(), file.end(), at);
+        return cpuDir.readTrimmed(std::string_view(path, static_cast<std::size_t>(at - path) + file.size()));
+    };
+    std::string text = read(name);
+    if (text.empty()) text = read(olderName);
+    if (text.empty()) return std::nullopt;
+    return parseCpuList(text);
+}
+
+}  // namespace
+
+// A package is the first processor not yet placed and its package
+// siblings, a core a processor not yet in a core and its thread siblings.
+// That reads one list per package and one per core (none where the kernel
+// says SMT is inactive), not a file per processor: on a machine of
+// thousands, a file read costs more than all the rest. Counts only online
+// processors, as /proc/cpuinfo does.
+std::optional<Topology> readTopology(const std::string& cpuPath, bool cores) {
+    const Folder cpuDir(cpuPath);
+    if (!cpuDir.isOpen()) return std::nullopt;
+    const auto online = parseCpuList(cpuDir.readTrimmed("online"));
+    if (!online || online->empty()) return std::nullopt;
+    unsigned top = 0;
+    for (const CpuRange& r : *online) top = std::max(top, r.last);
+    Topology t;
+    t.place.assign(top + 1, kOffline);
+    for (const CpuRange& r : *online) std::fill(t.place.begin() + r.first, t.place.begin() + r.last + 1, kUnplaced);
+
+    for (unsigned cpu = 0; cpu <= top; ++cpu) {
+        if (t.place[cpu] != kUnplaced) continue;
+        const auto members = siblingsOf(cpuDir, cpu, "package_cpus_list", "core_siblings_list");
+        if (!members) return std::nullopt;
+        const int index = static_cast<int>(t.packages.size());
+        Package package;
+        t.place[cpu] = index;
+        package.logical = 1;
+        for (const CpuRange& r : *members)
+            for (unsigned m = r.first; m <= std::min(r.last, top); ++m)
+                if (t.place[m] == kUnplaced) {
+                    t.place[m] = index;
+                    ++package.logical;
+                }
+        t.packages.push_back(package);
+        t.first.push_back(cpu);
+    }
+    if (!cores) return t;
+
+    // With SMT inactive no core has a second thread online.
+    if (cpuDir.readTrimmed("smt/active") == "0") {
+        for (Package& package : t.packages) package.cores = package.logical;
+        return t;
+    }
+    std::vector<bool> inCore(top + 1, false);
+    for (unsigned cpu = 0; cpu <= top; ++cpu) {
+        const int index = t.place[cpu];
+        if (index < 0 || inCore[cpu]) continue;
+        const auto threads = siblingsOf(cpuDir, cpu, "core_cpus_list", "thread_siblings_list");
+        if (!threads) return std::nullopt;
+        ++t.packages[static_cast<std::size_t>(index)].cores;
+        inCore[cpu] = true;
+        for (const CpuRange& r : *threads)
+            for (unsigned m = r.first; m <= std::min(r.last, top); ++m)
+                if (t.place[m] == index) inCore[m] = true;
+    }
+    return t;
+}
+
+}  // namespace standin
