@@ -1,14 +1,11 @@
-// The disk probe and its report worker.
+// The disk report worker, which runs the disk probe.
 #pragma once
 
 #include <string>
 
 #include "hardware/channel.h"
-#include "hardware/disk_parse.h"
 
 namespace hw {
-
-DiskReport getHardwareHardDiskForPS();
 
 // Takes its start token from `ch`, then prints the "Disk:" line, laid out
 // in `Disk`, which it alone uses.
