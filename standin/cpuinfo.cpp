@@ -68,6 +68,9 @@ std::string_view machineOfHeaderLine(std::string_view value) {
 }  // namespace
 
 std::optional<CpuEntry> CpuinfoScanner::line(std::string_view text) {
+    // Every line of /proc/cpuinfo comes here, hundreds of thousands of them
+    // on a machine of thousands of processors: the cheap tests (a colon, a
+    // size, a letter) rule out most lines before whole texts are compared.
     // A line with a colon is never blank; most lines have one.
     const std::size_t colon = text.find(':');
     if (colon == std::string_view::npos) {

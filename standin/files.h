@@ -46,7 +46,7 @@ public:
     bool isOpen() const { return fd_ >= 0; }
 
     // readTrimmed of the file at `relative` below the folder.
-    std::string readTrimmed(std::string_view relative) const;
+    std::string readTrimmed(const std::string& relative) const;
 
 private:
     int fd_ = -1;

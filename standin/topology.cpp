@@ -1,8 +1,6 @@
 #include "standin/topology.h"
 
 #include <algorithm>
-#include <charconv>
-#include <string_view>
 
 #include "standin/cpu_list.h"
 #include "standin/files.h"
@@ -18,20 +16,11 @@ constexpr int kOffline = -2;
 
 // One of a processor's topology lists: the current file name, else the
 // one older kernels use.
-std::optional<std::vector<CpuRange>> siblingsOf(const Folder& cpuDir, unsigned cpu, std::string_view name,
-                                                std::string_view olderName) {
-    // "cpu<n>/topology/<name>", made without a heap allocation: this runs
-    // once per core.
-    char path[64] = "cpu";
-    char* at = std::to_chars(path + 3, path + 16, cpu).ptr;
-    constexpr std::string_view kTopology = "/topology/";
-    at = std::copy(kTopology.begin(), kTopology.end(), at);
-    const auto read = [&](std::string_view file) {
-        std::copy(file.begin(), file.end(), at);
-        return cpuDir.readTrimmed(std::string_view(path, static_cast<std::size_t>(at - path) + file.size()));
-    };
-    std::string text = read(name);
-    if (text.empty()) text = read(olderName);
+std::optional<std::vector<CpuRange>> siblingsOf(const Folder& cpuDir, unsigned cpu, const char* name,
+                                                const char* olderName) {
+    const std::string topology = "cpu" + std::to_string(cpu) + "/topology/";
+    std::string text = cpuDir.readTrimmed(topology + name);
+    if (text.empty()) text = cpuDir.readTrimmed(topology + olderName);
     if (text.empty()) return std::nullopt;
     return parseCpuList(text);
 }
@@ -40,10 +29,10 @@ std::optional<std::vector<CpuRange>> siblingsOf(const Folder& cpuDir, unsigned c
 
 // A package is the first processor not yet placed and its package
 // siblings, a core a processor not yet in a core and its thread siblings.
-// That reads one list per package and one per core (none where the kernel
-// says SMT is inactive), not a file per processor: on a machine of
-// thousands, a file read costs more than all the rest. Counts only online
-// processors, as /proc/cpuinfo does.
+// That reads one list per package and one per core, and none per core
+// where the kernel says SMT is inactive: a machine of thousands of
+// processors reads a file per core at most, never one per thread. Counts
+// only online processors, as /proc/cpuinfo does.
 std::optional<Topology> readTopology(const std::string& cpuPath, bool cores) {
     const Folder cpuDir(cpuPath);
     if (!cpuDir.isOpen()) return std::nullopt;

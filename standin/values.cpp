@@ -3,8 +3,9 @@
 namespace standin {
 
 std::string_view trimAscii(std::string_view text) {
-    // A plain loop: run on every line of a large /proc/cpuinfo, it costs a
-    // tenth of a search of the blanks' set per character.
+    // Each character tested here rather than looked up in the set of
+    // blanks: this runs for every line of /proc/cpuinfo, which a machine of
+    // thousands of processors makes hundreds of thousands of lines long.
     const auto blank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
     std::size_t first = 0, last = text.size();
     while (first < last && blank(text[first])) ++first;

@@ -65,6 +65,18 @@ TEST(LineReader, MissingFileIsAnErrorWithNoLines) {
     EXPECT_NE(reader.error(), "");
 }
 
+TEST(ReadTrimmed, BlanksAtBothEndsGoWhateverTheFilesLength) {
+    // Files as long as one read's buffer of 4 KiB, or two, end with a
+    // read that finds nothing more; they are trimmed as a short one is.
+    for (const std::size_t length : {3, 4095, 4096, 4097, 8192, 9000}) {
+        const std::string text(length - 2, 'x');
+        const testing::ScratchRoot root;
+        root.write("f", " " + text + "\n");
+        EXPECT_EQ(readTrimmed(root.path() / "f"), text) << length;
+        EXPECT_EQ(Folder(root.path()).readTrimmed("f"), text) << length;
+    }
+}
+
 TEST(JoinPath, OneSlashBetween) {
     EXPECT_EQ(joinPath("/", "proc/cpuinfo"), "/proc/cpuinfo");
     EXPECT_EQ(joinPath("/tmp/x", "proc"), "/tmp/x/proc");
