@@ -1,6 +1,7 @@
 #include "standin/topology.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "standin/cpu_list.h"
 #include "standin/files.h"
@@ -14,14 +15,26 @@ namespace {
 constexpr int kUnplaced = -1;
 constexpr int kOffline = -2;
 
-// One of a processor's topology lists: the current file name, else the
-// one older kernels use.
-std::optional<std::vector<CpuRange>> siblingsOf(const Folder& cpuDir, unsigned cpu, const char* name,
-                                                const char* olderName) {
+// The two names of one of a processor's topology lists: the one Linux
+// gives it since 5.3, and the one older kernels use, which newer ones keep
+// beside it.
+struct ListNames {
+    const char* first;  // tried first: the current name, until a list is found only by the other
+    const char* other;
+};
+
+// One of a processor's topology lists, by the name tried first, else by
+// the other. A list found only by the other name makes that the one tried
+// first from then on: a kernel that has only the older names then costs
+// one failed open in all, not one for each of its thousands of cores.
+std::optional<std::vector<CpuRange>> siblingsOf(const Folder& cpuDir, unsigned cpu, ListNames& names) {
     const std::string topology = "cpu" + std::to_string(cpu) + "/topology/";
-    std::string text = cpuDir.readTrimmed(topology + name);
-    if (text.empty()) text = cpuDir.readTrimmed(topology + olderName);
-    if (text.empty()) return std::nullopt;
+    std::string text = cpuDir.readTrimmed(topology + names.first);
+    if (text.empty()) {
+        text = cpuDir.readTrimmed(topology + names.other);
+        if (text.empty()) return std::nullopt;
+        std::swap(names.first, names.other);
+    }
     return parseCpuList(text);
 }
 
@@ -44,9 +57,10 @@ std::optional<Topology> readTopology(const std::string& cpuPath, bool cores) {
     t.place.assign(top + 1, kOffline);
     for (const CpuRange& r : *online) std::fill(t.place.begin() + r.first, t.place.begin() + r.last + 1, kUnplaced);
 
+    ListNames packageList = {"package_cpus_list", "core_siblings_list"};
     for (unsigned cpu = 0; cpu <= top; ++cpu) {
         if (t.place[cpu] != kUnplaced) continue;
-        const auto members = siblingsOf(cpuDir, cpu, "package_cpus_list", "core_siblings_list");
+        const auto members = siblingsOf(cpuDir, cpu, packageList);
         if (!members) return std::nullopt;
         const int index = static_cast<int>(t.packages.size());
         Package package;
@@ -69,10 +83,11 @@ std::optional<Topology> readTopology(const std::string& cpuPath, bool cores) {
         return t;
     }
     std::vector<bool> inCore(top + 1, false);
+    ListNames threadList = {"core_cpus_list", "thread_siblings_list"};
     for (unsigned cpu = 0; cpu <= top; ++cpu) {
         const int index = t.place[cpu];
         if (index < 0 || inCore[cpu]) continue;
-        const auto threads = siblingsOf(cpuDir, cpu, "core_cpus_list", "thread_siblings_list");
+        const auto threads = siblingsOf(cpuDir, cpu, threadList);
         if (!threads) return std::nullopt;
         ++t.packages[static_cast<std::size_t>(index)].cores;
         inCore[cpu] = true;
