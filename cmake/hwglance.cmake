@@ -246,3 +246,26 @@ function(hwglance_layers out)
   endforeach()
   set(${out} "${layers}" PARENT_SCOPE)
 endfunction()
+
+# hwglance_test(<name> SOURCES <file>... [LIBRARIES <lib>...] TIMEOUT <seconds>
+#               [PREFIX <text>])
+# A GoogleTest executable of this project: built from SOURCES, linked with
+# LIBRARIES and GoogleTest's main, with the project's warnings, and each of
+# its cases a CTest test (its name after PREFIX) that fails once it has run
+# TIMEOUT seconds. Every test has a timeout, so TIMEOUT is required. Listing
+# the cases may run under Wine on a busy machine: it has a minute.
+# Anything further goes on the target as on any other.
+function(hwglance_test name)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "TIMEOUT;PREFIX" "SOURCES;LIBRARIES")
+  if(NOT arg_TIMEOUT OR NOT arg_SOURCES OR arg_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "hwglance_test(${name} SOURCES ... [LIBRARIES ...] TIMEOUT <seconds> [PREFIX <text>])")
+  endif()
+  add_executable(${name} ${arg_SOURCES})
+  target_link_libraries(${name} PRIVATE ${arg_LIBRARIES} GTest::gtest_main)
+  hwglance_defaults(${name})
+  set(prefix)
+  if(arg_PREFIX)
+    set(prefix TEST_PREFIX ${arg_PREFIX})
+  endif()
+  gtest_discover_tests(${name} ${prefix} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT ${arg_TIMEOUT})
+endfunction()

@@ -16,7 +16,9 @@
 #include "fuzz/reference.h"
 #include "hardware/cpu_parse.h"
 #include "standin/answers.h"
-#include "standin/processor.h"
+#include "standin/cpu_list.h"
+#include "standin/cpu_list_internal.h"
+#include "standin/cpuinfo_internal.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view raw(reinterpret_cast<const char*>(data), size);

@@ -17,7 +17,7 @@
 #include "fuzz/reference.h"
 #include "hardware/memory_parse.h"
 #include "standin/answers.h"
-#include "standin/memory.h"
+#include "standin/smbios.h"
 
 namespace {
 

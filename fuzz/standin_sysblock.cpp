@@ -15,6 +15,7 @@
 
 #include "fuzz/reference.h"
 #include "standin/disks.h"
+#include "standin/name_order.h"
 
 namespace fs = std::filesystem;
 

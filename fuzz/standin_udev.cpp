@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "fuzz/reference.h"
-#include "standin/memory.h"
+#include "standin/udev_dmi.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view raw(reinterpret_cast<const char*>(data), size);

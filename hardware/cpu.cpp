@@ -1,5 +1,6 @@
 #include "hardware/cpu.h"
 
+#include "hardware/cpu_parse.h"
 #include "hardware/worker.h"
 #include "powershell/runner.h"
 
@@ -11,8 +12,7 @@ std::optional<std::string> ask(std::string_view query) {
     return cpuValue(ps::PSCommandOutputNoSplit(query).text);  // errors leave the text empty
 }
 
-}  // namespace
-
+// Asks PowerShell the four processor questions, one after another.
 CpuInfo getHardwareCPUForPS() {
     CpuInfo info;
     info.cpuName = ask(kCpuNameQuery);
@@ -21,6 +21,8 @@ CpuInfo getHardwareCPUForPS() {
     info.cpuLogicalProcessors = ask(kCpuLogicalProcessorsQuery);
     return info;
 }
+
+}  // namespace
 
 void cpuWorker(Channel& ch) noexcept {
     printLine(kCpuLabelLine, [&ch] {

@@ -2,6 +2,10 @@
 
 namespace hw {
 
+namespace {
+
+// The generation name of a memory-type code ("26" is DDR4), or the empty
+// text for any other code.
 std::string_view memoryGeneration(std::string_view code) {
     if (code == "21") return "DDR2";
     if (code == "22") return "DDR2 FB-DIMM";
@@ -9,6 +13,8 @@ std::string_view memoryGeneration(std::string_view code) {
     if (code == "26") return "DDR4";
     return {};
 }
+
+}  // namespace
 
 MemoryReport scanMemory(std::string_view menUN) {
     MemoryReport report;

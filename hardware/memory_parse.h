@@ -19,10 +19,6 @@ struct MemoryReport {
     long last = -1;                      // index of the last complete record
 };
 
-// The generation name of a memory-type code ("26" is DDR4), or the empty
-// text for any other code.
-std::string_view memoryGeneration(std::string_view code);
-
 // A record is complete after its "Capacity" and "Speed" lines; a
 // "MemoryType" line belongs to the record open when it comes.
 MemoryReport scanMemory(std::string_view menUN);

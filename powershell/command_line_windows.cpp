@@ -1,5 +1,7 @@
 #include "powershell/command_line_windows.h"
 
+#include "powershell/command_line_windows_internal.h"
+
 namespace ps::win {
 
 namespace {

@@ -9,14 +9,9 @@
 
 namespace ps::win {
 
-// `arg` written so that CommandLineToArgvW (and the C runtime's own split)
-// give it back unchanged: an argument that is empty or holds a blank, tab,
-// line feed, vertical tab or quote is put in quotes; inside them, N
-// backslashes before a quote become 2N+1 and N backslashes at the end 2N.
-std::wstring quoteArgument(std::wstring_view arg);
-
 // The whole command line: `program` (a file path, which never holds a quote)
-// always in quotes, then each argument quoted as above, one blank apart.
+// always in quotes, then each argument written so that CommandLineToArgvW
+// (and the C runtime's own split) give it back unchanged, one blank apart.
 std::wstring commandLine(std::wstring_view program, const std::vector<std::wstring>& args);
 
 // The files to try, in order, for the bare program name `program`: each

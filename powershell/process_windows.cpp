@@ -40,8 +40,11 @@ Started startProcess(const std::wstring& file, std::wstring commandLine, HANDLE 
         handles[count++] = h;
     }
 
+    // The first call only asks for the list's size: it fails with
+    // ERROR_INSUFFICIENT_BUFFER, and any other error is a real one.
     SIZE_T size = 0;
-    ::InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+    if (!::InitializeProcThreadAttributeList(nullptr, 1, 0, &size) && ::GetLastError() != ERROR_INSUFFICIENT_BUFFER)
+        return {{}, lastError("InitializeProcThreadAttributeList")};
     std::vector<unsigned char> storage(size);
     auto* attributes = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage.data());
     if (!::InitializeProcThreadAttributeList(attributes, 1, 0, &size))

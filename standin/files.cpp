@@ -8,6 +8,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "standin/files_internal.h"
+#include "standin/values.h"
+
 namespace standin {
 
 namespace {
@@ -80,27 +83,20 @@ namespace {
 std::string readTrimmedFrom(int fd) {
     if (fd < 0) return {};
     // A read that fills less than the buffer has the whole text: files
-    // under /sys give it in one piece, and so do ordinary files. That
-    // saves a second read per file, which adds up over thousands of
-    // processors.
+    // under /sys give it in one piece, and so do ordinary files. So each
+    // of the thousands of topology files of a large machine is read once,
+    // with no second read to find its end.
     char buffer[4096];
     std::string text;
     for (;;) {
         const ssize_t n = readSome(fd, buffer, sizeof buffer);
         if (n < 0) text.clear();
         if (n <= 0) break;
-        if (text.empty() && static_cast<std::size_t>(n) < sizeof buffer) {
-            text.assign(trimAscii(std::string_view(buffer, static_cast<std::size_t>(n))));
-            break;
-        }
         text.append(buffer, static_cast<std::size_t>(n));
-        if (static_cast<std::size_t>(n) < sizeof buffer || text.size() > (1 << 20)) {
-            text = trimAscii(text);
-            break;
-        }
+        if (static_cast<std::size_t>(n) < sizeof buffer || text.size() > (1 << 20)) break;
     }
     ::close(fd);
-    return text;
+    return std::string(trimAscii(text));
 }
 
 }  // namespace
@@ -118,13 +114,10 @@ Folder::~Folder() {
 
 Folder::Folder(Folder&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
 
-std::string Folder::readTrimmed(std::string_view relative) const {
-    char path[512];
-    if (fd_ < 0 || relative.size() >= sizeof path) return {};
-    relative.copy(path, relative.size());
-    path[relative.size()] = '\0';
+std::string Folder::readTrimmed(const std::string& relative) const {
+    if (fd_ < 0) return {};
     int fd;
-    do fd = ::openat(fd_, path, O_RDONLY | O_CLOEXEC);
+    do fd = ::openat(fd_, relative.c_str(), O_RDONLY | O_CLOEXEC);
     while (fd < 0 && errno == EINTR);
     return readTrimmedFrom(fd);
 }
@@ -226,16 +219,6 @@ std::string linkTargetName(const std::string& path) {
     while (text.size() > 1 && text.back() == '/') text.remove_suffix(1);
     const std::size_t slash = text.rfind('/');
     return std::string(slash == std::string_view::npos ? text : text.substr(slash + 1));
-}
-
-std::string_view trimAscii(std::string_view text) {
-    // A plain loop: run on every line of a large /proc/cpuinfo, it costs a
-    // tenth of a search of the blanks' set per character.
-    const auto blank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
-    std::size_t first = 0, last = text.size();
-    while (first < last && blank(text[first])) ++first;
-    while (last > first && blank(text[last - 1])) --last;
-    return text.substr(first, last - first);
 }
 
 }  // namespace standin

@@ -4,7 +4,6 @@
 // texts, a root folder joined with the path below it.
 #pragma once
 
-#include <charconv>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -25,7 +24,7 @@ struct FileText {
 // The file's bytes up to `bound`: a longer file gives its first `bound`
 // bytes and `whole` false. Reads until the end, since files under /proc
 // report no size; the size a file does report sizes the buffer.
-FileText readFile(const std::string& path, std::size_t bound = 1 << 20);
+FileText readFile(const std::string& path, std::size_t bound);
 
 // The text of a small file under /sys (an attribute: a number, a flag, a
 // list of processors), white space at both ends removed; the empty text
@@ -47,7 +46,7 @@ public:
     bool isOpen() const { return fd_ >= 0; }
 
     // readTrimmed of the file at `relative` below the folder.
-    std::string readTrimmed(std::string_view relative) const;
+    std::string readTrimmed(const std::string& relative) const;
 
 private:
     int fd_ = -1;
@@ -66,14 +65,13 @@ public:
     LineReader& operator=(const LineReader&) = delete;
 
     // The next line without its line feed, valid until the next call; none
-    // at the end of the file or after a failure. A line longer than
-    // kLongestLine comes in pieces of that length.
+    // at the end of the file or after a failure. A line longer than a
+    // mebibyte, which no line of the kernel's is, comes in pieces of that
+    // length.
     std::optional<std::string_view> next();
 
     // Empty while the file reads; else what went wrong (opening included).
     const std::string& error() const { return error_; }
-
-    static constexpr std::size_t kLongestLine = 1 << 20;
 
 private:
     bool fill();
@@ -101,18 +99,5 @@ bool exists(const std::string& path);
 // The last part of a symbolic link's target ("virtio" for ../../bus/virtio),
 // or the empty text where `path` is no link.
 std::string linkTargetName(const std::string& path);
-
-// `text` without ASCII white space at either end.
-std::string_view trimAscii(std::string_view text);
-
-// `text` read whole as a number in `base`; none where it is empty, holds
-// anything else or is out of range.
-template <typename T>
-std::optional<T> parseNumber(std::string_view text, int base = 10) {
-    T value{};
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, base);
-    if (ec != std::errc() || end != text.data() + text.size() || text.empty()) return std::nullopt;
-    return value;
-}
 
 }  // namespace standin

@@ -9,6 +9,7 @@
 #include <shellapi.h>
 
 #include "powershell/command_line_windows.h"
+#include "powershell/command_line_windows_internal.h"
 
 namespace {
 

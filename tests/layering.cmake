@@ -1,7 +1,9 @@
 # cmake -DROOT=<source folder> -DLAYERS=<folder>=<allowed>,...;... -P layering.cmake
 # Fails where a source file of a layer includes a header from a folder of
-# the tree that its target does not link. The tool's own folder "." holds
-# its entry alone; the others hold every file of theirs.
+# the tree that its target does not link, or a private header
+# <name>_internal.h other than its own <name>.cpp (tests may include one).
+# The tool's own folder "." holds its entry alone; the others hold every
+# file of theirs.
 cmake_minimum_required(VERSION 3.25)
 file(GLOB folders LIST_DIRECTORIES true RELATIVE ${ROOT} ${ROOT}/*)
 set(faults)
@@ -30,6 +32,15 @@ foreach(layer IN LISTS LAYERS)
       if(used IN_LIST folders AND NOT used IN_LIST allowed)
         file(RELATIVE_PATH name ${ROOT} ${file})
         list(APPEND faults "${name} includes from ${used}/, which its target does not link")
+      endif()
+    endforeach()
+    file(STRINGS ${file} privates REGEX "^[ \t]*#[ \t]*include[ \t]*\"[^\"]*_internal\\.h\"")
+    get_filename_component(own ${file} NAME)
+    foreach(line IN LISTS privates)
+      string(REGEX REPLACE "^[^\"]*\"([^\"]*/)?([^\"/]*)_internal\\.h\".*" "\\2" stem "${line}")
+      if(NOT own STREQUAL "${stem}.cpp")
+        file(RELATIVE_PATH name ${ROOT} ${file})
+        list(APPEND faults "${name} includes ${stem}_internal.h, which only ${stem}.cpp and the tests may")
       endif()
     endforeach()
   endforeach()

@@ -28,10 +28,8 @@ target_link_options(hwglance_console_parent PRIVATE -municode)
 hwglance_defaults(hwglance_console_parent)
 
 # Pure Windows pieces: quoting, the PATH lookup and the console's reads.
-add_executable(windows_tests command_line_windows_test.cpp wide_input_windows_test.cpp)
-target_link_libraries(windows_tests PRIVATE powershell console shell32 GTest::gtest_main)
-hwglance_defaults(windows_tests)
-gtest_discover_tests(windows_tests PROPERTIES TIMEOUT 60)
+hwglance_test(windows_tests TIMEOUT 60
+  SOURCES command_line_windows_test.cpp wide_input_windows_test.cpp LIBRARIES powershell console shell32)
 
 # runTool starts the tool as the runner starts PowerShell.
 target_sources(e2e_tests PRIVATE e2e_windows_test.cpp support/start_windows.cpp)

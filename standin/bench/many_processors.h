@@ -1,7 +1,10 @@
 // A generated machine of many processors under a root folder: /proc/cpuinfo
 // in x86's or ARM's layout and, where asked, the kernel's topology files,
 // numbered as x86 kernels number them (the first thread of every core,
-// then the second ones).
+// then the second ones). The lists bear the names kernels since 5.3 give
+// them, which the stand-in reads first; such a kernel also keeps the older
+// names, which it then never opens, so they are left out. Or, where asked,
+// only the older names, as kernels before 5.3 have them.
 #pragma once
 
 #include <filesystem>
@@ -18,6 +21,7 @@ struct Machine {
     bool arm = false;
     bool topology = true;
     bool smtFile = true;  // smt/active, "0" where one thread per core
+    bool olderNames = false;  // core_siblings_list and thread_siblings_list alone
 
     unsigned processors() const { return packages * cores * threads; }
 };
@@ -87,8 +91,8 @@ inline void writeMachine(const std::filesystem::path& root, const Machine& m) {
         const std::filesystem::path dir = cpuDir / ("cpu" + std::to_string(cpu)) / "topology";
         writeText(dir / "physical_package_id", std::to_string(package) + "\n");
         writeText(dir / "core_id", std::to_string(core % m.cores) + "\n");
-        writeText(dir / "package_cpus_list", members + "\n");
-        writeText(dir / "thread_siblings_list", siblings + "\n");
+        writeText(dir / (m.olderNames ? "core_siblings_list" : "package_cpus_list"), members + "\n");
+        writeText(dir / (m.olderNames ? "thread_siblings_list" : "core_cpus_list"), siblings + "\n");
     }
 }
 

@@ -174,6 +174,7 @@ void machineTable(const std::filesystem::path& scratch, int rounds) {
         {"x86, 16 packages of 256 cores with 2 threads", 16, 256, 2},
         {"x86, 1 package of 8192 cores, SMT off (smt/active 0)", 1, 8192, 1},
         {"x86, 1 package of 8192 cores, no smt/active: a list read per core", 1, 8192, 1, false, true, false},
+        {"the same, a kernel before 5.3: only the older list names", 1, 8192, 1, false, true, false, true},
         {"ARM, 2 packages of 4096 cores: every block read for the name", 2, 4096, 1, true, true, false},
         {"x86, 1 package of 4096 cores with 2 threads, no topology files: cpuinfo alone", 1, 4096, 2, false, false},
     };

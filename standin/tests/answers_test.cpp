@@ -1,4 +1,5 @@
 #include "standin/answers.h"
+#include "standin/layouts.h"
 
 #include <gtest/gtest.h>
 

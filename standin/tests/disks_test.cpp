@@ -1,4 +1,5 @@
 #include "standin/disks.h"
+#include "standin/name_order.h"
 
 #include <algorithm>
 

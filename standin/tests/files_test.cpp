@@ -1,4 +1,5 @@
 #include "standin/files.h"
+#include "standin/files_internal.h"
 
 #include <string>
 #include <vector>
@@ -22,7 +23,7 @@ TEST(ReadFile, WholeUpToTheBoundThenItsFirstBytes) {
     EXPECT_EQ(cut.error, "");
     EXPECT_EQ(cut.bytes, "0123");
     EXPECT_FALSE(cut.whole);
-    const FileText missing = readFile(root.path() / "none");
+    const FileText missing = readFile(root.path() / "none", 10);
     EXPECT_NE(missing.error, "");
     EXPECT_EQ(missing.bytes, "");
 }
@@ -51,7 +52,7 @@ TEST(LineReader, LinesAcrossItsPiecesAndTheLastWithoutALineEnd) {
 }
 
 TEST(LineReader, AnOverlongLineComesInPieces) {
-    const std::size_t n = LineReader::kLongestLine;
+    const std::size_t n = kLongestLine;
     const testing::ScratchRoot root;
     root.write("f", std::string(n, 'x') + std::string(n / 2, 'y') + "\nz\n");
     EXPECT_EQ(linesOf(root.path() / "f"), (std::vector<std::string>{std::string(n, 'x'), std::string(n / 2, 'y'), "z"}));
@@ -62,6 +63,18 @@ TEST(LineReader, MissingFileIsAnErrorWithNoLines) {
     LineReader reader(root.path() / "none");
     EXPECT_EQ(reader.next(), std::nullopt);
     EXPECT_NE(reader.error(), "");
+}
+
+TEST(ReadTrimmed, BlanksAtBothEndsGoWhateverTheFilesLength) {
+    // Files as long as one read's buffer of 4 KiB, or two, end with a
+    // read that finds nothing more; they are trimmed as a short one is.
+    for (const std::size_t length : {3, 4095, 4096, 4097, 8192, 9000}) {
+        const std::string text(length - 2, 'x');
+        const testing::ScratchRoot root;
+        root.write("f", " " + text + "\n");
+        EXPECT_EQ(readTrimmed(root.path() / "f"), text) << length;
+        EXPECT_EQ(Folder(root.path()).readTrimmed("f"), text) << length;
+    }
 }
 
 TEST(JoinPath, OneSlashBetween) {

@@ -1,4 +1,8 @@
 #include "standin/memory.h"
+#include "standin/memory_internal.h"
+#include "standin/memory_types.h"
+#include "standin/smbios.h"
+#include "standin/udev_dmi.h"
 
 #include <cstdint>
 #include <string>

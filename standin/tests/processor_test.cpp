@@ -1,6 +1,12 @@
 #include "standin/processor.h"
+#include "standin/cpu_list.h"
+#include "standin/cpu_list_internal.h"
+#include "standin/cpuinfo_internal.h"
 
+#include <array>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -164,6 +170,41 @@ TEST(ReadProcessors, IncompleteOrMalformedTopologyFallsBackToCpuinfo) {
         const Processors read = readProcessors(root.path());
         ASSERT_EQ(read.error, "") << file << " " << text;
         EXPECT_EQ(read.packages, fromCpuinfo) << file << " " << text;
+    }
+}
+
+TEST(ReadProcessors, TheListsByTheirCurrentNameElseByTheOlderOne) {
+    // Linux 5.3 named a core's threads core_cpus_list and a package's
+    // processors package_cpus_list; older kernels have only
+    // thread_siblings_list and core_siblings_list, which newer ones keep
+    // beside them with the same lists. One package of two cores with two
+    // threads each, numbered as x86 kernels do. Where both names are there,
+    // the older one's lists differ here, so that the answer shows which one
+    // was read.
+    using Lists = std::array<const char*, 4>;  // cpu0 to cpu3
+    const Lists threads = {"0,2", "1,3", "0,2", "1,3"}, alone = {"0", "1", "2", "3"};
+    const Lists package = {"0-3", "0-3", "0-3", "0-3"}, halves = {"0-1", "0-1", "2-3", "2-3"};
+    const struct {
+        const char* what;
+        std::vector<std::pair<std::string, Lists>> files;
+    } cases[] = {
+        {"the current names alone", {{"core_cpus_list", threads}, {"package_cpus_list", package}}},
+        {"the older names alone", {{"thread_siblings_list", threads}, {"core_siblings_list", package}}},
+        {"both core lists", {{"core_cpus_list", threads}, {"thread_siblings_list", alone}, {"package_cpus_list", package}}},
+        {"both package lists",
+         {{"core_cpus_list", threads}, {"package_cpus_list", package}, {"core_siblings_list", halves}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const testing::ScratchRoot root;
+        root.write("sys/devices/system/cpu/online", "0-3\n");
+        for (const auto& [name, lists] : c.files)
+            for (std::size_t cpu = 0; cpu < lists.size(); ++cpu)
+                root.write("sys/devices/system/cpu/cpu" + std::to_string(cpu) + "/topology/" + name,
+                           std::string(lists[cpu]) + "\n");
+        const Processors read = readProcessors(root.path(), kCores);
+        ASSERT_EQ(read.error, "");
+        EXPECT_EQ(read.packages, (std::vector<Package>{{"", 2, 4}}));
     }
 }
 

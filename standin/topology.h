@@ -1,0 +1,24 @@
+// The packages and their cores by the kernel's topology files under
+// /sys/devices/system/cpu, on any architecture.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "standin/processor.h"
+
+namespace standin {
+
+struct Topology {
+    std::vector<Package> packages;  // the counts; no names
+    std::vector<unsigned> first;    // each package's first processor
+    std::vector<int> place;         // by processor number: its package, negative where it is not online
+};
+
+// The packages of the online processors under `cpuPath`, in the order of
+// their first processor, with their cores where `cores` asks (else 0).
+// None where a list that is needed is missing or malformed.
+std::optional<Topology> readTopology(const std::string& cpuPath, bool cores);
+
+}  // namespace standin
