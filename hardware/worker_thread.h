@@ -10,8 +10,9 @@ namespace hw {
 // The stack of each worker thread, set apart whatever the stack limit of
 // the process says (that limit, unlimited or huge, is what threads get by
 // default, and a thread whose stack cannot be mapped does not start). The
-// deepest worker uses about 23 KiB of it, counting the runner's child,
-// which runs on this stack until it has become PowerShell.
+// deepest worker uses a small part of it (bench/stack_bench.cpp measures
+// how much), counting the runner's child, which runs on this stack until it
+// has become PowerShell.
 inline constexpr std::size_t kWorkerStackBytes = 256 * 1024;
 
 // Runs `work(context)` on a new detached thread with a stack of
