@@ -8,9 +8,10 @@ include(CheckLinkerFlag)
 # Warnings (errors with HWGLANCE_WERROR) for a target of this project; third
 # party code built beside it keeps its own. The product's targets (the tool,
 # its layers and the stand-in) are also warned of every implicit conversion
-# that can lose a value or change its sign: each one there is either checked
-# or spelled out. Tests, fuzz targets and benchmarks go without, as sizes
-# and counts they pick themselves are all those warnings would find there.
+# that could change a value or its sign, so that such a conversion is
+# written out where the code has made sure of it. Tests, fuzz targets and
+# benchmarks go without: there those warnings find only sizes and counts
+# the code picks itself.
 function(hwglance_defaults target)
   cmake_parse_arguments(PARSE_ARGV 1 arg "PRODUCT" "" "")
   if(arg_UNPARSED_ARGUMENTS)
