@@ -4,10 +4,23 @@ include(CheckCXXCompilerFlag)
 include(CheckCXXSourceCompiles)
 include(CheckLinkerFlag)
 
+# hwglance_defaults(<target> [PRODUCT])
 # Warnings (errors with HWGLANCE_WERROR) for a target of this project; third
-# party code built beside it keeps its own.
+# party code built beside it keeps its own. The product's targets (the tool,
+# its layers and the stand-in) are also warned of every implicit conversion
+# that could change a value or its sign, so that such a conversion is
+# written out where the code has made sure of it. Tests, fuzz targets and
+# benchmarks go without: there those warnings find only sizes and counts
+# the code picks itself.
 function(hwglance_defaults target)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "PRODUCT" "" "")
+  if(arg_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "hwglance_defaults(<target> [PRODUCT])")
+  endif()
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic)
+  if(arg_PRODUCT)
+    target_compile_options(${target} PRIVATE -Wconversion -Wsign-conversion)
+  endif()
   set_target_properties(${target} PROPERTIES COMPILE_WARNING_AS_ERROR ${HWGLANCE_WERROR})
 endfunction()
 

@@ -47,7 +47,7 @@ HANDLE standard(DWORD which) {
 
 bool isConsole(HANDLE h) {
     DWORD mode = 0;
-    return h != nullptr && ::GetConsoleMode(h, &mode);
+    return h != nullptr && ::GetConsoleMode(h, &mode) != 0;
 }
 
 }  // namespace

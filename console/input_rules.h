@@ -40,7 +40,8 @@ void readTwice(NextByte nextByte) {
         for (;;) {
             int byte = pending;
             pending = -1;
-            if (byte < 0 && (byte = nextByte()) < 0) return;
+            if (byte < 0) byte = nextByte();
+            if (byte < 0) return;
             InputRules::Step step = rules.feed(static_cast<unsigned char>(byte));
             if (step == InputRules::Step::More) continue;
             if (step == InputRules::Step::EndBefore) pending = byte;

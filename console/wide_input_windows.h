@@ -18,7 +18,8 @@ void readTwiceWide(NextUnit nextUnit) {
         for (;;) {
             long unit = pending;
             pending = -1;
-            if (unit < 0 && (unit = nextUnit()) < 0) return;
+            if (unit < 0) unit = nextUnit();
+            if (unit < 0) return;
             char32_t ch = static_cast<char32_t>(unit);
             if (unit >= 0xD800 && unit <= 0xDBFF) {
                 const long low = nextUnit();

@@ -13,6 +13,7 @@ namespace hw {
 // so none can end the process.
 template <typename MakeLine>
 void printLine(std::string_view labelLine, MakeLine makeLine) noexcept {
+    // NOLINTBEGIN(bugprone-empty-catch): a line that fails gives way to its label, a label to nothing
     try {
         console::writeLine(makeLine());
         return;
@@ -22,6 +23,7 @@ void printLine(std::string_view labelLine, MakeLine makeLine) noexcept {
         console::writeLine(labelLine);
     } catch (...) {
     }
+    // NOLINTEND(bugprone-empty-catch)
 }
 
 }  // namespace hw

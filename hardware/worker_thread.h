@@ -13,7 +13,7 @@ namespace hw {
 // deepest worker uses a small part of it (bench/stack_bench.cpp measures
 // how much), counting the runner's child, which runs on this stack until it
 // has become PowerShell.
-inline constexpr std::size_t kWorkerStackBytes = 256 * 1024;
+inline constexpr std::size_t kWorkerStackBytes = std::size_t{256} * 1024;
 
 // Runs `work(context)` on a new detached thread with a stack of
 // kWorkerStackBytes. A start refused for the moment (the user's process

@@ -36,6 +36,7 @@ bool startThread(void (*work)(void*), void* context) noexcept {
         const uintptr_t thread = ::_beginthreadex(nullptr, static_cast<unsigned>(kWorkerStackBytes), run, start,
                                                   STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
         if (thread != 0) {
+            // NOLINTNEXTLINE(performance-no-int-to-ptr): _beginthreadex gives the handle as an integer
             ::CloseHandle(reinterpret_cast<HANDLE>(thread));
             return true;
         }

@@ -95,10 +95,10 @@ std::vector<std::wstring> programCandidates(std::wstring_view program, std::wstr
     // holds first would run through cmd.exe or, refused by CreateProcessW,
     // hide the real PowerShell after it.
     std::vector<std::wstring_view> extensions;
-    for (std::wstring_view ext : split(pathext.value_or(L".COM;.EXE")))
-        if (sameText(ext, L".COM") || sameText(ext, L".EXE")) extensions.push_back(ext);
+    for (std::wstring_view extension : split(pathext.value_or(L".COM;.EXE")))
+        if (sameText(extension, L".COM") || sameText(extension, L".EXE")) extensions.push_back(extension);
     bool hasExtension = false;
-    for (std::wstring_view ext : extensions) hasExtension = hasExtension || endsWith(program, ext);
+    for (std::wstring_view extension : extensions) hasExtension = hasExtension || endsWith(program, extension);
 
     for (const std::wstring& dir : pathEntries(path)) {
         if (!isAbsoluteFolder(dir)) continue;
@@ -106,7 +106,7 @@ std::vector<std::wstring> programCandidates(std::wstring_view program, std::wstr
         if (!isSeparator(base.back())) base += L'\\';
         base += program;
         if (hasExtension) candidates.push_back(base);
-        for (std::wstring_view ext : extensions) candidates.push_back(base + std::wstring(ext));
+        for (std::wstring_view extension : extensions) candidates.push_back(base + std::wstring(extension));
     }
     return candidates;
 }

@@ -10,8 +10,9 @@ namespace {
 
 // Most answers are a few hundred bytes and fit the first block; the blocks
 // then double up to the largest, which the C library maps on its own.
-constexpr std::size_t kFirstBlock = 16 * 1024;
-constexpr std::size_t kLargestBlock = 1024 * 1024;
+constexpr std::size_t kKiB = 1024;
+constexpr std::size_t kFirstBlock = 16 * kKiB;
+constexpr std::size_t kLargestBlock = 1024 * kKiB;
 
 }  // namespace
 

@@ -50,7 +50,7 @@ Started startProcess(const std::wstring& file, std::wstring commandLine, HANDLE 
     if (!::InitializeProcThreadAttributeList(attributes, 1, 0, &size))
         return {{}, lastError("InitializeProcThreadAttributeList")};
     Started started;
-    if (!::UpdateProcThreadAttribute(attributes, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, handles,
+    if (!::UpdateProcThreadAttribute(attributes, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, static_cast<void*>(handles),
                                      count * sizeof(HANDLE), nullptr, nullptr)) {
         started.error = lastError("UpdateProcThreadAttribute");
     } else {

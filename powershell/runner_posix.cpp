@@ -26,8 +26,6 @@
 #include "powershell/output.h"
 #include "powershell/runner.h"
 
-extern char** environ;
-
 namespace ps {
 
 namespace {
@@ -179,7 +177,7 @@ int spawn(pid_t& pid, const char* file, char* const argv[], int null, int out, i
         resetSignalsForChild();
         sigset_t none;
         sigemptyset(&none);
-        ::sigprocmask(SIG_SETMASK, &none, nullptr);
+        ::pthread_sigmask(SIG_SETMASK, &none, nullptr);
         const int targets[3] = {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}, sources[3] = {null, out, err};
         for (int i = 0; i < 3; ++i) {
             // dup2 onto itself keeps close-on-exec: clear it instead.
@@ -328,8 +326,10 @@ void prepare() {
     // output from this size up are mapped on their own, so freeing one gives
     // its memory back at once (the C library would otherwise raise this
     // bound after the first such block is freed).
+    // NOLINTBEGIN(concurrency-mt-unsafe): prepare() runs before any other thread starts
     ::mallopt(M_ARENA_MAX, 1);
     ::mallopt(M_MMAP_THRESHOLD, 512 * 1024);
+    // NOLINTEND(concurrency-mt-unsafe)
 }
 
 // Not needed here: the end of the process (_Exit) frees nothing and runs no

@@ -15,6 +15,7 @@ std::string number(const std::optional<T>& value) {
 
 std::vector<std::string> perPackage(const std::vector<Package>& packages, int Package::*figure) {
     std::vector<std::string> values;
+    values.reserve(packages.size());
     for (const Package& package : packages) values.push_back(std::to_string(package.*figure));
     return values;
 }
@@ -23,6 +24,7 @@ std::vector<std::string> perPackage(const std::vector<Package>& packages, int Pa
 
 std::string processorNameAnswer(const std::vector<Package>& packages) {
     std::vector<std::string> names;
+    names.reserve(packages.size());
     for (const Package& package : packages) names.push_back(oneLine(package.name));
     return tableAnswer("Name", names, Align::Left);
 }
@@ -42,6 +44,7 @@ std::string processorLogicalAnswer(const std::vector<Package>& packages) {
 
 std::string memoryAnswer(const std::vector<MemoryModule>& modules) {
     std::vector<std::vector<Property>> objects;
+    objects.reserve(modules.size());
     for (const MemoryModule& module : modules) {
         objects.push_back({
             {"__GENUS", "2"},
@@ -65,6 +68,7 @@ std::string memoryAnswer(const std::vector<MemoryModule>& modules) {
 
 std::string diskAnswer(const std::vector<Disk>& disks) {
     std::vector<std::vector<Property>> objects;
+    objects.reserve(disks.size());
     for (const Disk& disk : disks) {
         objects.push_back({
             {"MediaType", disk.mediaType},

@@ -11,7 +11,7 @@ namespace standin {
 namespace {
 
 constexpr std::uint64_t kKiB = 1024;
-constexpr std::uint64_t kMiB = 1024 * 1024;
+constexpr std::uint64_t kMiB = 1024 * kKiB;
 
 // Offsets of the memory device record's fields, and the SMBIOS version
 // whose records first hold each of them: older, shorter records lack it.

@@ -14,7 +14,7 @@ doubles=$(cd "$(dirname "$0")/apt-double" && pwd)
 
 HWGLANCE_ARCH=amd64 bash "$src/scripts/deps.sh" --list test >"$tmp/amd64" || fail "--list test on amd64 failed"
 HWGLANCE_ARCH=arm64 bash "$src/scripts/deps.sh" --list test >"$tmp/arm64" || fail "--list test on arm64 failed"
-for p in cmake g++ dpkg-dev file lintian clang libgtest-dev; do
+for p in cmake g++ dpkg-dev file lintian clang clang-tidy libgtest-dev; do
     grep -qx -- "$p" "$tmp/amd64" && grep -qx -- "$p" "$tmp/arm64" || fail "$p is not wanted on both"
 done
 for p in wine64 g++-mingw-w64-x86-64; do
