@@ -278,7 +278,12 @@ long threadsNow() {
 // children while only one child at a time fits under RLIMIT_NPROC. Each
 // start that finds no room must wait for the others' children to end.
 TEST_F(Runner, AStartRefusedForWantOfAProcessIsTriedAgain) {
-    fs::create_symlink(HWGLANCE_CHILD, root_ / "bin" / "powershell");
+    // The child copied where that user may run it, whatever folder (a home
+    // of mode 700, say) and umask the build has.
+    fs::copy_file(HWGLANCE_CHILD, root_ / "bin" / "powershell");
+    const fs::perms open = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                           fs::perms::others_read | fs::perms::others_exec;
+    for (const fs::path& path : {root_, root_ / "bin", root_ / "bin" / "powershell"}) fs::permissions(path, open);
     const std::string report = inChildProcess([]() -> std::string {
         // RLIMIT_NPROC does not bind root. A user of the test's own (a uid
         // no account has, from this process's id): no process of another
