@@ -273,6 +273,14 @@ long threadsNow() {
     return -1;
 }
 
+// In a test's child process: the children it starts, where they are built
+// with the sanitizers, check for no leaks at their exit. That check needs
+// what some tests take away (a task of its own, the list of its threads).
+void noLeakCheckInChildren() {
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    ::setenv("ASAN_OPTIONS", (std::string(asan ? asan : "") + ":detect_leaks=0").c_str(), 1);
+}
+
 // A vfork refused with EAGAIN because the user may have no more processes
 // for the moment: three threads, as the tool's workers, start their
 // children while only one child at a time fits under RLIMIT_NPROC. Each
@@ -295,8 +303,7 @@ TEST_F(Runner, AStartRefusedForWantOfAProcessIsTriedAgain) {
                    std::strerror(errno) + ")";
         // A sanitized child checks for leaks at its exit from a task of its
         // own, for which the limit leaves no room.
-        const char* asan = std::getenv("ASAN_OPTIONS");
-        ::setenv("ASAN_OPTIONS", (std::string(asan ? asan : "") + ":detect_leaks=0").c_str(), 1);
+        noLeakCheckInChildren();
         constexpr int kThreads = 3, kCalls = 2;
         std::latch ready(kThreads), go(1);
         std::string failures[kThreads];
@@ -360,6 +367,8 @@ TEST_P(OlderKernel, ChildGetsOnlyItsStandardStreams) {
     const std::string report = inChildProcess([]() -> std::string {
         if (inheritableDescriptor(7) < 0 || inheritableDescriptor(300) < 0) return "no descriptor to leave open";
         if (std::string refused = refuse(GetParam().calls); !refused.empty()) return refused;
+        // A sanitized child's leak check lists its threads with getdents64.
+        noLeakCheckInChildren();
         const ps::CommandOutput out = run();
         return out.error.empty() ? out.text : out.error;
     });
