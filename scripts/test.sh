@@ -2,7 +2,8 @@
 # Builds everything with warnings as errors and runs every test suite:
 # the Linux build under CTest (the test presets), then each further stage
 # (scripts/stage-*.sh) in the order of their names. Fails at the first
-# failure. The benchmarks are not among them: bench/run.sh runs those.
+# failure. The Linux build builds the benchmarks too, so that they keep
+# building; bench/run.sh runs them.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 jobs="$(nproc)"
