@@ -24,7 +24,10 @@ std::string howStarted() {
         for (int i = 0; i < count; ++i) batch[i] = {static_cast<int>(first + i), 0, 0};
         if (::poll(batch, static_cast<nfds_t>(count), 0) < 0) return text + "Fds:\tpoll failed\n";
         for (int i = 0; i < count; ++i)
-            if (!(batch[i].revents & POLLNVAL)) open += (open.empty() ? "" : " ") + std::to_string(first + i);
+            if (!(batch[i].revents & POLLNVAL)) {
+                if (!open.empty()) open += ' ';
+                open += std::to_string(first + i);
+            }
     }
     return text + "Fds:\t" + open + "\n";
 }
