@@ -21,7 +21,8 @@ struct CommandOutput {
 CommandOutput PSCommandOutputNoSplit(std::string_view cmd);
 
 // Readies the process for starting children, whatever state its parent
-// left it in. Call once, before any other thread starts. Each child keeps
+// left it in. Call once, before any other thread starts and after the
+// process has set any signal handler of its own. Each child keeps
 // the signal dispositions the process inherited (a signal its parent left
 // ignored stays ignored), but starts with SIGPIPE, SIGCHLD, SIGXFSZ and any
 // signal the process handles at their default, with an empty signal mask and

@@ -96,26 +96,41 @@ struct Pipe {
     }
 };
 
-// In the child of vfork, with every signal blocked: the child keeps the
+// The signals a child starts with at their default. It keeps the
 // dispositions the tool inherited (what `nohup` or a background job chose
 // stays the parent's choice), but none it must not inherit. The tool ignores
 // SIGPIPE for itself, and a parent may have too; ignored, SIGCHLD would make
 // PowerShell's own waits fail and SIGXFSZ turn a killed writer into a failed
-// write. A signal with a handler of the tool's would run that handler here,
-// in the tool's memory, once the mask is empty: exec would put it at its
-// default only later. Read here, at each start, so the rule holds for any
-// handler, whenever it was set.
-void resetSignalsForChild() {
-    struct sigaction byDefault {};
-    byDefault.sa_handler = SIG_DFL;
+// write. A signal with a handler of the tool's would run that handler in the
+// child, in the tool's memory, once the mask is empty: exec would put it at
+// its default only later. The handled ones are read once, in prepare(), and
+// not at each start, where reading every signal's disposition would cost the
+// child a system call per signal while its parent thread waits for the exec.
+struct ChildSignals {
+    int toDefault[NSIG];
+    int count = 0;
+};
+// Before prepare(), the three no child may inherit ignored.
+ChildSignals gChildSignals = {{SIGPIPE, SIGCHLD, SIGXFSZ}, 3};
+
+void findChildSignals() {
+    ChildSignals found;
     for (int sig = 1; sig < NSIG; ++sig) {
         struct sigaction current {};
         // The C library refuses its own internal signals: a child gets
         // them at their default from exec.
         if (::sigaction(sig, nullptr, &current) != 0) continue;
         const bool handled = current.sa_handler != SIG_DFL && current.sa_handler != SIG_IGN;
-        if (handled || sig == SIGPIPE || sig == SIGCHLD || sig == SIGXFSZ) ::sigaction(sig, &byDefault, nullptr);
+        if (handled || sig == SIGPIPE || sig == SIGCHLD || sig == SIGXFSZ) found.toDefault[found.count++] = sig;
     }
+    gChildSignals = found;
+}
+
+// In the child of vfork, with every signal blocked.
+void resetSignalsForChild() {
+    struct sigaction byDefault {};
+    byDefault.sa_handler = SIG_DFL;
+    for (int i = 0; i < gChildSignals.count; ++i) ::sigaction(gChildSignals.toDefault[i], &byDefault, nullptr);
 }
 
 // The number at the start of a /proc/self/fd entry's name, or -1.
@@ -321,6 +336,7 @@ void prepare() {
     struct sigaction byDefault {};
     byDefault.sa_handler = SIG_DFL;
     ::sigaction(SIGCHLD, &byDefault, nullptr);
+    findChildSignals();
     // One heap for every thread: a few small answers need no heap of their
     // own per worker, and each one set up costs time. Blocks of collected
     // output from this size up are mapped on their own, so freeing one gives
