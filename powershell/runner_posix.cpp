@@ -86,10 +86,11 @@ struct Fd {
 
 struct Pipe {
     Fd read, write;
-    // 0, or the errno of the failed call.
+    // 0, or the errno of the failed call, which is never 0: a caller that
+    // reads 0 may use both ends.
     int open() {
         int ends[2];
-        if (::pipe2(ends, O_CLOEXEC) != 0) return errno;
+        if (::pipe2(ends, O_CLOEXEC) != 0) return errno != 0 ? errno : EMFILE;
         read = Fd(ends[0]);
         write = Fd(ends[1]);
         return 0;
