@@ -22,11 +22,11 @@ CommandOutput PSCommandOutputNoSplit(std::string_view cmd);
 
 // Readies the process for starting children, whatever state its parent
 // left it in. Call once, before any other thread starts and after the
-// process has set any signal handler of its own. Each child keeps
-// the signal dispositions the process inherited (a signal its parent left
+// process has set any signal handler of its own. Each child keeps the
+// signal dispositions the process inherited (a signal its parent left
 // ignored stays ignored), but starts with SIGPIPE, SIGCHLD, SIGXFSZ and any
-// signal the process handles at their default, with an empty signal mask and
-// with no descriptor beyond its three standard streams. On Windows, Ctrl+C,
+// signal the process handles at their default, with an empty signal mask
+// and with no descriptor beyond its three standard streams. On Windows, Ctrl+C,
 // Ctrl+Break and closing the console end the process only once no child
 // start is under way, and neither the process nor its children show the
 // system's error boxes.
