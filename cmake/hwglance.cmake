@@ -3,6 +3,7 @@
 include(CheckCXXCompilerFlag)
 include(CheckCXXSourceCompiles)
 include(CheckLinkerFlag)
+include(CheckPIESupported)
 
 # hwglance_defaults(<target> [PRODUCT])
 # Warnings (errors with HWGLANCE_WERROR) for a target of this project; third
@@ -36,20 +37,24 @@ endfunction()
 # toolchain first and left out where it is not taken, so that other
 # toolchains still build. Sanitizer and fuzz builds go without: they check
 # more than this, and their runtimes want their own link.
-macro(hwglance_find_hardening)
-  set(HWGLANCE_HARDENING_COMPILE)
-  set(HWGLANCE_HARDENING_LINK)
+# Sets HWGLANCE_HARDENING_COMPILE, HWGLANCE_HARDENING_LINK and
+# HWGLANCE_HARDENING_PIE; what each check found stays in the cache.
+function(hwglance_find_hardening)
+  set(compile)
+  set(link)
+  set(pie OFF)
   if(NOT HWGLANCE_SANITIZE AND NOT HWGLANCE_FUZZ)
-    # A diagnostic about the flag means it is not taken.
-    set(hwglance_flag_diagnostics FAIL_REGEX "unrecognized|unknown|not supported|ignored|ignoring|invalid")
-    set(hwglance_saved_flags "${CMAKE_REQUIRED_FLAGS}")
-    set(hwglance_saved_quiet "${CMAKE_REQUIRED_QUIET}")
     set(CMAKE_REQUIRED_QUIET ON)
+    # The compiler's messages in English, as the patterns below read them.
+    set(saved_lc_all "$ENV{LC_ALL}")
+    set(ENV{LC_ALL} C)
 
     # Compiled and linked with a buffer it protects, so that the check also
     # finds the library the protector calls into where it is one of its own
-    # (mingw's libssp).
+    # (mingw's libssp). GCC names the protector without its level where the
+    # target has none.
     set(CMAKE_REQUIRED_FLAGS "-fstack-protector-strong")
+    hwglance_flag_diagnostics(rejected -fstack-protector)
     check_cxx_source_compiles([[
       #include <cstring>
       int main(int argc, char** argv) {
@@ -57,17 +62,18 @@ macro(hwglance_find_hardening)
         std::strncpy(name, argv[0], sizeof name - 1);
         name[sizeof name - 1] = 0;
         return name[argc % 8] == 0;
-      }]] HWGLANCE_HAVE_STACK_PROTECTOR ${hwglance_flag_diagnostics})
+      }]] HWGLANCE_HAVE_STACK_PROTECTOR ${rejected})
     if(HWGLANCE_HAVE_STACK_PROTECTOR)
-      list(APPEND HWGLANCE_HARDENING_COMPILE -fstack-protector-strong)
+      list(APPEND compile -fstack-protector-strong)
       # Also on the link line, where the compiler adds that library.
-      list(APPEND HWGLANCE_HARDENING_LINK -fstack-protector-strong)
+      list(APPEND link -fstack-protector-strong)
     endif()
 
     if(NOT WIN32)
       # Taken where the C library says that the level is in effect (glibc's
-      # __USE_FORTIFY_LEVEL); an earlier definition of the compiler's own is
-      # replaced.
+      # __USE_FORTIFY_LEVEL) and says nothing of it; an earlier definition
+      # of the compiler's own is replaced.
+      hwglance_flag_diagnostics(rejected _FORTIFY_SOURCE)
       foreach(level 3 2)
         set(CMAKE_REQUIRED_FLAGS "-O2 -U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=${level}")
         check_cxx_source_compiles("
@@ -79,10 +85,9 @@ macro(hwglance_find_hardening)
             char name[32];
             std::memcpy(name, argv[0], argc % 8);
             return name[0];
-          }" HWGLANCE_HAVE_FORTIFY_${level} ${hwglance_flag_diagnostics})
+          }" HWGLANCE_HAVE_FORTIFY_${level} ${rejected})
         if(HWGLANCE_HAVE_FORTIFY_${level})
-          list(APPEND HWGLANCE_HARDENING_COMPILE
-            "$<$<NOT:$<CONFIG:Debug>>:-U_FORTIFY_SOURCE;-D_FORTIFY_SOURCE=${level}>")
+          list(APPEND compile "$<$<NOT:$<CONFIG:Debug>>:-U_FORTIFY_SOURCE;-D_FORTIFY_SOURCE=${level}>")
           break()
         endif()
       endforeach()
@@ -90,37 +95,53 @@ macro(hwglance_find_hardening)
       set(CMAKE_REQUIRED_FLAGS "")
       check_cxx_compiler_flag(-fcf-protection HWGLANCE_HAVE_CF_PROTECTION)
       if(HWGLANCE_HAVE_CF_PROTECTION)
-        list(APPEND HWGLANCE_HARDENING_COMPILE -fcf-protection)
+        list(APPEND compile -fcf-protection)
       endif()
-      check_cxx_compiler_flag(-fPIE HWGLANCE_HAVE_FPIE)
-      if(HWGLANCE_HAVE_FPIE)
-        list(APPEND HWGLANCE_HARDENING_COMPILE -fPIE)
-        set(CMAKE_REQUIRED_FLAGS "-fPIE")
+      # Position-independent code, and executables linked as such where
+      # this toolchain can (CMAKE_CXX_LINK_PIE_SUPPORTED); a static-pie
+      # needs both.
+      set(pie ON)
+      check_pie_supported(LANGUAGES CXX)
+      if(CMAKE_CXX_LINK_PIE_SUPPORTED)
+        set(CMAKE_REQUIRED_FLAGS "${CMAKE_CXX_COMPILE_OPTIONS_PIE}")
         check_linker_flag(CXX -static-pie HWGLANCE_HAVE_STATIC_PIE)
-        check_linker_flag(CXX -pie HWGLANCE_HAVE_PIE)
       endif()
-      set(hwglance_linker_options "-z,relro" "-z,now")
+      set(linker_options "-z,relro" "-z,now")
     else()
-      set(hwglance_linker_options --dynamicbase --nxcompat --high-entropy-va)
+      set(linker_options --dynamicbase --nxcompat --high-entropy-va)
     endif()
-    foreach(option IN LISTS hwglance_linker_options)
+    foreach(option IN LISTS linker_options)
       string(MAKE_C_IDENTIFIER "${option}" name)
       check_linker_flag(CXX "LINKER:${option}" HWGLANCE_HAVE_LINKER${name})
       if(HWGLANCE_HAVE_LINKER${name})
-        list(APPEND HWGLANCE_HARDENING_LINK "LINKER:${option}")
+        list(APPEND link "LINKER:${option}")
       endif()
     endforeach()
 
-    set(CMAKE_REQUIRED_FLAGS "${hwglance_saved_flags}")
-    set(CMAKE_REQUIRED_QUIET "${hwglance_saved_quiet}")
+    set(ENV{LC_ALL} "${saved_lc_all}")
   endif()
-endmacro()
+  set(HWGLANCE_HARDENING_COMPILE "${compile}" PARENT_SCOPE)
+  set(HWGLANCE_HARDENING_LINK "${link}" PARENT_SCOPE)
+  set(HWGLANCE_HARDENING_PIE ${pie} PARENT_SCOPE)
+endfunction()
+
+# hwglance_flag_diagnostics(<out> <flag>): the FAIL_REGEX arguments for a
+# check of a flag: a warning or error of the compiler (or its linker) that
+# names the flag, as each names it, and nothing else: an unrelated warning
+# does not cost the flag.
+function(hwglance_flag_diagnostics out flag)
+  string(REGEX REPLACE "[][\\.*+?^$()|]" "\\\\\\0" flag "${flag}")
+  set(${out} FAIL_REGEX "(warning|error): [^\n]*${flag}" PARENT_SCOPE)
+endfunction()
 
 # The hardening above for one of the product's targets; its executables also
 # link it, and whatever links one of its libraries links the stack
 # protector's library.
 function(hwglance_hardened target)
   target_compile_options(${target} PRIVATE ${HWGLANCE_HARDENING_COMPILE})
+  if(HWGLANCE_HARDENING_PIE)
+    set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+  endif()
   get_target_property(type ${target} TYPE)
   if(type STREQUAL "EXECUTABLE")
     target_link_options(${target} PRIVATE ${HWGLANCE_HARDENING_LINK})
@@ -141,10 +162,13 @@ function(hwglance_static_executable target)
     return()
   endif()
   if(HWGLANCE_HAVE_STATIC_PIE)
-    target_link_options(${target} PRIVATE -static-pie)
-  elseif(HWGLANCE_HAVE_PIE)
+    set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+    # Among the libraries, so that it comes after the -pie that the property
+    # puts on the link line: of the two, the compiler takes the later.
+    target_link_libraries(${target} PRIVATE -static-pie)
+  elseif(CMAKE_CXX_LINK_PIE_SUPPORTED)
     message(STATUS "${target}: this toolchain links no static-pie; linked dynamically, position independent")
-    target_link_options(${target} PRIVATE -pie)
+    set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON)
   else()
     message(STATUS "${target}: this toolchain links no position-independent executable; linked statically")
     target_link_options(${target} PRIVATE -static)

@@ -18,11 +18,11 @@
 #include "standin/answers.h"
 #include "standin/cpu_list.h"
 #include "standin/cpu_list_internal.h"
-#include "standin/cpuinfo_internal.h"
+#include "standin/tests/whole_cpuinfo.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view raw(reinterpret_cast<const char*>(data), size);
-    for (const standin::Package& p : standin::packagesFromCpuinfo(raw)) {
+    for (const standin::Package& p : standin::testing::packagesFromCpuinfo(raw)) {
         ref::check(p.cores >= 0 && p.logical >= 0, "counts are not negative");
         const std::string answer = standin::processorNameAnswer({p});
         ref::check(ref::lines(answer).size() >= 4, "a name answer has a fourth line");
@@ -63,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
         }
     }
-    const std::vector<standin::Package> packages = standin::packagesFromCpuinfo(cpuinfo);
+    const std::vector<standin::Package> packages = standin::testing::packagesFromCpuinfo(cpuinfo);
     ref::check(packages.size() == known.size(), "one package per physical id");
     for (std::size_t p = 0; p < known.size(); ++p) {
         ref::check(packages[p].name == known[p].name, "the package's name");

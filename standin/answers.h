@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "standin/disks.h"
-#include "standin/memory.h"
-#include "standin/processor.h"
+#include "standin/memory_module.h"
+#include "standin/package.h"
 
 namespace standin {
 

@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "standin/arm_cores.h"
-#include "standin/cpuinfo_internal.h"
 #include "standin/values.h"
 
 namespace standin {
@@ -181,19 +180,6 @@ std::vector<Package> CpuinfoTally::packages() const {
         packages.push_back(std::move(package));
     }
     return packages;
-}
-
-std::vector<Package> packagesFromCpuinfo(std::string_view cpuinfo) {
-    CpuinfoScanner scanner;
-    CpuinfoTally tally;
-    while (!cpuinfo.empty()) {
-        const std::size_t lf = cpuinfo.find('\n');
-        const std::string_view line = cpuinfo.substr(0, lf);
-        cpuinfo = lf == std::string_view::npos ? std::string_view{} : cpuinfo.substr(lf + 1);
-        if (auto entry = scanner.line(line)) tally.add(*entry);
-    }
-    if (auto entry = scanner.end()) tally.add(*entry);
-    return tally.packages();
 }
 
 }  // namespace standin

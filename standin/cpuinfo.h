@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "standin/processor.h"
+#include "standin/package.h"
 
 namespace standin {
 

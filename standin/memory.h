@@ -2,20 +2,12 @@
 // records (type 17), or from udev's copy of them.
 #pragma once
 
-#include <cstdint>
-#include <optional>
 #include <string>
 #include <vector>
 
+#include "standin/memory_module.h"
+
 namespace standin {
-
-struct MemoryModule {
-    std::optional<std::uint64_t> capacity;  // bytes; none where the firmware does not know
-    std::optional<std::uint32_t> speed;     // rated speed in MT/s; none where unknown
-    int memoryType = 0;                     // Win32_PhysicalMemory's MemoryType code
-
-    bool operator==(const MemoryModule&) const = default;
-};
 
 // The modules of `root`/sys/firmware/dmi/tables/DMI where it can be read
 // (root only), else of `root`/run/udev/data/+dmi:id, else none. Each

@@ -8,15 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "standin/package.h"
+
 namespace standin {
-
-struct Package {
-    std::string name;
-    int cores = 0;    // physical cores in this package
-    int logical = 0;  // logical processors (threads) in this package
-
-    bool operator==(const Package&) const = default;
-};
 
 // The figures an answer needs beyond the package count and each
 // package's logical processors, which every answer has.

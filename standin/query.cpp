@@ -4,6 +4,9 @@
 #include <utility>
 
 #include "standin/answers.h"
+#include "standin/disks.h"
+#include "standin/memory.h"
+#include "standin/processor.h"
 
 namespace standin {
 

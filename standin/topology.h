@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "standin/processor.h"
+#include "standin/package.h"
 
 namespace standin {
 

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "standin/memory.h"
+#include "standin/memory_module.h"
 
 namespace standin {
 

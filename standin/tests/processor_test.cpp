@@ -1,7 +1,6 @@
 #include "standin/processor.h"
 #include "standin/cpu_list.h"
 #include "standin/cpu_list_internal.h"
-#include "standin/cpuinfo_internal.h"
 
 #include <array>
 #include <string>
@@ -11,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "support.h"
+#include "whole_cpuinfo.h"
 
 namespace standin {
 
@@ -219,7 +219,7 @@ TEST(ReadProcessors, CpuinfoLongerThanTheReadersBufferReadsAsOneText) {
     root.write("proc/cpuinfo", cpuinfo);
     const Processors read = readProcessors(root.path());
     ASSERT_EQ(read.error, "");
-    EXPECT_EQ(read.packages, packagesFromCpuinfo(cpuinfo));
+    EXPECT_EQ(read.packages, testing::packagesFromCpuinfo(cpuinfo));
     EXPECT_EQ(read.packages, (std::vector<Package>(3, Package{"Many", 50, 100})));
 }
 
@@ -240,7 +240,7 @@ void PrintTo(const CpuinfoCase& c, std::ostream* os) { *os << c.what; }
 class PackagesFromCpuinfo : public ::testing::TestWithParam<CpuinfoCase> {};
 
 TEST_P(PackagesFromCpuinfo, Groups) {
-    EXPECT_EQ(packagesFromCpuinfo(GetParam().cpuinfo), GetParam().packages) << GetParam().what;
+    EXPECT_EQ(testing::packagesFromCpuinfo(GetParam().cpuinfo), GetParam().packages) << GetParam().what;
 }
 
 INSTANTIATE_TEST_SUITE_P(
