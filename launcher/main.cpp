@@ -55,15 +55,17 @@ std::string resolved(const std::string& path) {
 
 // The launcher's own file, as the kernel found it, links followed. Without
 // /proc, the name the kernel was given to start it by (from the working
-// directory where it is relative, as the kernel took it), never a guess
-// from PATH or from the working directory's files.
+// directory where it is relative, even without a slash, as the kernel took
+// it), never a guess from PATH or from the working directory's files. Only
+// a kernel that hands over no such name leaves argv[0], and only where it
+// is a path: a bare name there was looked up on PATH by whoever started it.
 std::string ownFile(const char* name) {
     std::string self = linkTarget("/proc/self/exe");
     if (!self.empty() && self.front() == '/') return self;
     // NOLINTNEXTLINE(performance-no-int-to-ptr): the kernel hands the name over as a number
     const auto* started = reinterpret_cast<const char*>(static_cast<std::uintptr_t>(::getauxval(AT_EXECFN)));
     if (started == nullptr || *started == '\0') started = name;
-    if (started == nullptr || std::strchr(started, '/') == nullptr)
+    if (started == nullptr || *started == '\0' || (started == name && std::strchr(started, '/') == nullptr))
         stop(std::string("cannot find the folder of ") + (started != nullptr ? started : "the launcher"));
     self = resolved(started);
     if (self.empty()) stop(std::string("cannot find the folder of ") + started);

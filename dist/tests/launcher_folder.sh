@@ -124,14 +124,21 @@ ran "a powershell first on PATH" env PATH="$tmp/decoy:$tmp/prefix/bin" hwglance
 # Without /proc the launcher has the name the kernel was given, here found
 # through a relative PATH entry (its own name alone is "hwglance") and
 # through links: it follows them from the working directory, as the kernel
-# did. The stand-in keeps its /proc/cpuinfo.
+# did; or the bare name "hwglance", which an empty PATH entry hands the
+# kernel to find in the working directory. The stand-in keeps its
+# /proc/cpuinfo.
+# without_proc WHY FOLDER PATH: runs hwglance from FOLDER under PATH.
+without_proc() {
+    # shellcheck disable=SC2016 # expanded by the inner shell
+    ran "$1" unshare --mount --propagation private sh -c '
+        mount --bind /proc/cpuinfo "$1" && mount -t tmpfs none /proc && : >/proc/cpuinfo &&
+            mount --bind "$1" /proc/cpuinfo && [ ! -e /proc/self/exe ] && cd "$2" && exec env PATH="$3" hwglance' \
+        sh "$tmp/cpuinfo" "$2" "$3"
+}
 if [ "$(id -u)" -eq 0 ] && unshare --mount --propagation private true 2>/dev/null; then
     : >"$tmp/cpuinfo"
-    # shellcheck disable=SC2016 # expanded by the inner shell
-    ran "without /proc" unshare --mount --propagation private sh -c '
-        mount --bind /proc/cpuinfo "$1" && mount -t tmpfs none /proc && : >/proc/cpuinfo &&
-            mount --bind "$1" /proc/cpuinfo && [ ! -e /proc/self/exe ] && exec env PATH=../../links hwglance' \
-        sh "$tmp/cpuinfo"
+    without_proc "without /proc" . ../../links
+    without_proc "without /proc, a bare name" "$tmp/links" :
 else
     echo "skipped: the launcher without /proc, which needs root and a mount namespace of its own"
 fi
