@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include <fcntl.h>
@@ -25,7 +26,7 @@ namespace {
 [[noreturn]] void stop(const std::string& why) {
     const std::string line = "hwglance: " + why + "\n";
     // Nothing is left to do where standard error is gone too.
-    (void)!::write(STDERR_FILENO, line.data(), line.size());
+    [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, line.data(), line.size());
     std::_Exit(1);
 }
 
@@ -112,5 +113,6 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) arguments.push_back(argv[i]);
     arguments.push_back(nullptr);
     ::execve(tool.c_str(), arguments.data(), environment.data());
-    stop("cannot start " + tool + ": " + std::strerror(errno));
+    const int error = errno;
+    stop("cannot start " + tool + ": " + std::system_category().message(error));
 }
