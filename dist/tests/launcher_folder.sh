@@ -135,7 +135,10 @@ without_proc() {
             mount --bind "$1" /proc/cpuinfo && [ ! -e /proc/self/exe ] && cd "$2" && exec env PATH="$3" hwglance' \
         sh "$tmp/cpuinfo" "$2" "$3"
 }
-if [ "$(id -u)" -eq 0 ] && unshare --mount --propagation private true 2>/dev/null; then
+if grep -q '^HWGLANCE_SANITIZE:[A-Z]*=.' "$build/CMakeCache.txt"; then
+    # The sanitizers' runtime reads /proc itself, and fails without it.
+    echo "skipped: the launcher without /proc, in a sanitizer build"
+elif [ "$(id -u)" -eq 0 ] && unshare --mount --propagation private true 2>/dev/null; then
     : >"$tmp/cpuinfo"
     without_proc "without /proc" . ../../links
     without_proc "without /proc, a bare name" "$tmp/links" :
