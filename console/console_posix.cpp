@@ -82,11 +82,16 @@ void waitForEnter() {
     // On a terminal whatever is left unread goes to the next program that
     // reads it, the shell most likely, which would run the rest of the line
     // that ended the tool ("it" of "quit") as a command. That rest is taken
-    // too, up to its line feed; lines typed after it stay for the shell.
-    // Only what has arrived is taken: in canonical mode the terminal hands
-    // over the whole line at once, and one left in raw mode by the parent
-    // gives what has been typed so far, never a wait for more.
-    if (last < 0 || last == '\n' || !::isatty(STDIN_FILENO)) return;
+    // too, up to the end of that line; lines typed after it stay for the
+    // shell. Enter is a carriage return wherever the terminal does not turn
+    // it into a line feed: in raw mode, and in the keys typed ahead while
+    // the shell's line editor still had the terminal, which reach the tool
+    // all as one piece. Only what has arrived is taken: in canonical mode
+    // the terminal hands over the whole line at once, and one left in raw
+    // mode by the parent gives what has been typed so far, never a wait for
+    // more.
+    const auto endsLine = [](int byte) { return byte == '\n' || byte == '\r'; };
+    if (last < 0 || endsLine(last) || !::isatty(STDIN_FILENO)) return;
     for (;;) {
         pollfd p{STDIN_FILENO, POLLIN, 0};
         const int ready = ::poll(&p, 1, 0);
@@ -95,7 +100,7 @@ void waitForEnter() {
         unsigned char byte = 0;
         const ssize_t n = ::read(STDIN_FILENO, &byte, 1);
         if (n < 0 && errno == EINTR) continue;
-        if (n != 1 || byte == '\n') return;
+        if (n != 1 || endsLine(byte)) return;
     }
 }
 

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # clang-tidy, with the checks of .clang-tidy, over the product: the tool's
-# sources and the stand-in's, not their tests. The Linux sources come from
-# the compile database of a Linux configure (build-tidy, as
-# `cmake --preset release`), the Windows ones from that of the mingw-w64
+# sources, the stand-in's and the launcher's, not their tests. The Linux
+# sources come from the compile database of a Linux configure (build-tidy,
+# as `cmake --preset release`), the Windows ones from that of the mingw-w64
 # configure (build-tidy-windows, as `cmake --preset windows`, without the
 # tests), read as x86_64-w64-mingw32 with mingw's own C++ and Windows headers;
 # on a machine that is not amd64, which has no mingw-w64 packages
@@ -30,7 +30,7 @@ done < <(find "$root" -path "$root/build*" -prune -o -name .clang-tidy -print)
 
 # Only the product's sources, whatever else a configure may build.
 escaped="$(printf '%s' "$root" | sed 's/[][\.*^$+?(){}|]/\\&/g')"
-product="^$escaped/(main\\.cpp|(text|powershell|console|hardware|standin)/[^/]+\\.cpp)\$"
+product="^$escaped/(main\\.cpp|(text|powershell|console|hardware|standin|launcher)/[^/]+\\.cpp)\$"
 
 # tidy LABEL BUILD [ARGUMENTS...]: run-clang-tidy over BUILD's compile
 # database; the findings, if any, listed from its log.

@@ -319,23 +319,34 @@ struct AtTheTerminal {
     std::string typed;
     long long left;  // bytes left for the next program
     bool raw = false;
+    // Typed before the tool starts, as in one burst with the command that
+    // starts it, while the shell's line editor has the terminal: the tool
+    // ends after its banner.
+    bool ahead = false;
 };
 void PrintTo(const AtTheTerminal& c, std::ostream* os) { *os << c.name; }
 
 class Terminal : public Tool, public ::testing::WithParamInterface<AtTheTerminal> {};
 
-// Typed once the report is out; what the tool has not taken from the
-// terminal once it has ended, the shell would read next.
+// Typed once the report is out, or before the tool starts; what the tool
+// has not taken from the terminal once it has ended, the shell would read
+// next.
 TEST_P(Terminal, TakesTheWholeLineThatEndedTheTool) {
+    const AtTheTerminal& c = GetParam();
     ToolRun r = run();
     r.input = ToolRun::Input::Terminal;
-    r.rawTerminal = GetParam().raw;
-    r.typing = {{4, GetParam().typed}};
+    r.rawTerminal = c.raw;
+    if (c.ahead) {
+        holdUntil("", "never");
+        r.typedAhead = c.typed;
+    } else {
+        r.typing = {{4, c.typed}};
+    }
     r.timeoutMs = 10000;
     const ToolResult result = runTool(r);
     expectCleanEnd(result);
-    EXPECT_EQ(sortedLines(result.out), sortedLines(kBanner + kCpu + kMemory + kDisk));
-    EXPECT_EQ(result.terminalInputLeft, GetParam().left);
+    EXPECT_EQ(sortedLines(result.out), sortedLines(c.ahead ? kBanner : kBanner + kCpu + kMemory + kDisk));
+    EXPECT_EQ(result.terminalInputLeft, c.left);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -343,9 +354,18 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(AtTheTerminal{"AWord", "quit\r", 0}, AtTheTerminal{"OneCharacter", "x\r", 0},
                       AtTheTerminal{"TwoEnters", "\r\r", 0},
                       AtTheTerminal{"ALineTypedAfterItStays", "quit\rnext\r", 5},  // "next\n"
+                      AtTheTerminal{"ALineTypedAfterTwoEntersStays", "\r\rnext\r", 5},
                       // Raw mode hands over what has been typed, with no line
                       // feed for Enter: the tool takes that and waits for no more.
-                      AtTheTerminal{"InRawMode", "quit\r", 0, true}),
+                      AtTheTerminal{"InRawMode", "quit\r", 0, true},
+                      AtTheTerminal{"InRawModeALineTypedAfterItStays", "quit\recho TYPED\r", 11, true},
+                      // An incomplete character ends the second read only at
+                      // the carriage return after it, which ends the line too.
+                      AtTheTerminal{"InRawModeAfterAnIncompleteCharacter", "x\xc3\rnext\r", 5, true},
+                      // The line editor's raw mode keeps Enter a carriage
+                      // return, and canonical mode then hands all of it over
+                      // as one line.
+                      AtTheTerminal{"TypedAheadALineTypedAfterItStays", "quit\recho TYPED\r", 11, false, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,6 +1,7 @@
 #!/bin/sh
-# The hardening of the package's two programs, read from the programs as
-# packaged and from how every target of the build was compiled. Each program
+# The hardening of the package's three programs (the launcher, the tool and
+# the stand-in), read from the programs as packaged and from how every
+# target of the build was compiled. Each program
 # is position independent (ELF type DYN), has a RELRO segment and binds every
 # symbol at its start (BIND_NOW). Every compile carries the stack protector,
 # _FORTIFY_SOURCE at level 2 or 3, position-independent code and, on x86,
@@ -18,8 +19,8 @@ export LC_ALL=C
 
 unpacked=$tmp/root
 dpkg-deb -x "$deb" "$unpacked" || fail "dpkg-deb -x"
-for name in hwglance powershell; do
-    program=$unpacked/usr/libexec/hwglance/$name
+for name in bin/hwglance libexec/hwglance/hwglance libexec/hwglance/powershell; do
+    program=$unpacked/usr/$name
     [ -f "$program" ] || { fail "the package holds no $name"; continue; }
     readelf -hW "$program" >"$tmp/header" 2>&1 || { fail "readelf -h $name: $(cat "$tmp/header")"; continue; }
     readelf -lW "$program" >"$tmp/segments" 2>&1 || fail "readelf -l $name: $(cat "$tmp/segments")"
@@ -69,9 +70,9 @@ if [ -s "$tmp/lacking" ]; then
 fi
 # Every product target is among them.
 cut -f 1 "$tmp/compiles" | sort -u >"$tmp/targets"
-for target in hwglance text powershell console hardware standin_core standin_powershell; do
+for target in hwglance text powershell console hardware standin_core standin_powershell launcher; do
     grep -qx "$target" "$tmp/targets" || fail "no compile of $target in $commands"
 done
 
-finish "both programs are position independent with RELRO and BIND_NOW; $(wc -l <"$tmp/compiles") compiles of" \
+finish "the three programs are position independent with RELRO and BIND_NOW; $(wc -l <"$tmp/compiles") compiles of" \
     "$(tr '\n' ' ' <"$tmp/targets")hardened"

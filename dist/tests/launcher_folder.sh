@@ -1,10 +1,14 @@
 #!/bin/sh
-# The installed launcher finds its own folder from $0, whatever the working
-# directory holds and whatever programs PATH lacks: run from a folder with
-# a decoy ../libexec/hwglance, under a PATH without dirname or readlink,
-# through a chain of relative links and a linked folder, and with a
-# readlink of the working directory's on PATH, it starts the installed tool
-# or refuses in a line of its own; the decoys never run.
+# The installed launcher finds its own folder from the file the kernel
+# started, whatever the working directory holds and whatever programs PATH
+# lacks: run from a folder with a decoy ../libexec/hwglance, under a PATH
+# without dirname or readlink, through a chain of relative links and a
+# linked folder, by a relative name that starts with "-", with a decoy
+# readlink of the working directory's on PATH and a decoy powershell first
+# on PATH, and without /proc, it starts the installed tool with the
+# installed stand-in; the decoys never run. It starts no other process: under
+# a process limit of one process for its user it prints what the tool
+# prints started directly.
 #   launcher_folder.sh CMAKE BUILD_DIR CONFIG COMMON_SH
 set -u
 . "$4"
@@ -25,7 +29,9 @@ system_readlink=$(command -v readlink) || { echo "FAIL: no readlink on this mach
 # decoy readlink. Each decoy leaves a mark when it runs.
 work=$tmp/other/bin
 mkdir -p "$work" "$tmp/other/libexec/hwglance"
-for decoy in "$tmp/other/libexec/hwglance/hwglance" "$tmp/other/libexec/hwglance/powershell" "$work/readlink"; do
+mkdir "$tmp/decoy"
+for decoy in "$tmp/other/libexec/hwglance/hwglance" "$tmp/other/libexec/hwglance/powershell" "$work/readlink" \
+    "$tmp/decoy/powershell"; do
     printf '#!/bin/sh\necho ran >"%s.ran"\necho decoy\n' "$decoy" >"$decoy"
     chmod +x "$decoy"
 done
@@ -42,6 +48,8 @@ mkdir -p "$tmp/links" "$tmp/deep/a/b"
 ln -s ../../../prefix/bin/hwglance "$tmp/deep/a/b/hw"
 ln -s deep/a/b "$tmp/alias"
 ln -s ../alias/hw "$tmp/links/hwglance"
+# A folder of the working directory whose name starts with "-".
+ln -s ../../prefix "$work/-d"
 
 # Runs COMMAND... in the working directory.
 in_work() {
@@ -50,7 +58,7 @@ in_work() {
 
 no_decoy_ran() {
     for _mark in "$tmp/other/libexec/hwglance/hwglance.ran" "$tmp/other/libexec/hwglance/powershell.ran" \
-        "$work/readlink.ran"; do
+        "$work/readlink.ran" "$tmp/decoy/powershell.ran"; do
         [ -e "$_mark" ] && fail "$1: the decoy ${_mark%.ran} ran"
         rm -f "$_mark"
     done
@@ -103,14 +111,72 @@ ran "a relative \$0" env PATH="$tmp/none" ../../prefix/bin/hwglance
 ran "by its absolute name, an empty PATH" env PATH= "$launcher"
 # Links, with readlink but no dirname on PATH.
 ran "through relative links" env PATH="$tmp/links:$tmp/only-readlink" hwglance
-# A readlink in the working directory, reached through a relative PATH
-# entry, is never run: the system's is.
+# The launcher follows links itself: no readlink on PATH is needed, and one
+# in the working directory, reached through a relative PATH entry, never
+# runs.
+ran "through links, no readlink on PATH" env PATH="$tmp/none" "$tmp/links/hwglance"
 ran "a relative PATH entry first" env PATH=".:/usr/bin:/bin" "$tmp/links/hwglance"
-# Links with no readlink to follow them: the launcher stops, it does not
-# take the working directory for its folder.
-refused "a link, no readlink on PATH" "$tmp/links/hwglance" "symbolic link" "readlink" -- \
-    env PATH="$tmp/none" "$tmp/links/hwglance"
-refused "a link, readlink only in a relative PATH entry" "$tmp/links/hwglance" "readlink" -- \
-    env PATH=. "$tmp/links/hwglance"
+# Not an option, whatever the name starts with.
+ran "a relative name that starts with -" env -- -d/bin/hwglance
+# The installed stand-in comes first on PATH, before any other powershell.
+ran "a powershell first on PATH" env PATH="$tmp/decoy:$tmp/prefix/bin" hwglance
 
-finish "the launcher finds its own folder from \$0 alone, and never the working directory's"
+# Without /proc the launcher has the name the kernel was given, here found
+# through a relative PATH entry (its own name alone is "hwglance") and
+# through links: it follows them from the working directory, as the kernel
+# did; or the bare name "hwglance", which an empty PATH entry hands the
+# kernel to find in the working directory. The stand-in keeps its
+# /proc/cpuinfo.
+# without_proc WHY FOLDER PATH: runs hwglance from FOLDER under PATH.
+without_proc() {
+    # shellcheck disable=SC2016 # expanded by the inner shell
+    ran "$1" unshare --mount --propagation private sh -c '
+        mount --bind /proc/cpuinfo "$1" && mount -t tmpfs none /proc && : >/proc/cpuinfo &&
+            mount --bind "$1" /proc/cpuinfo && [ ! -e /proc/self/exe ] && cd "$2" && exec env PATH="$3" hwglance' \
+        sh "$tmp/cpuinfo" "$2" "$3"
+}
+if grep -q '^HWGLANCE_SANITIZE:[A-Z]*=.' "$build/CMakeCache.txt"; then
+    # The sanitizers' runtime reads /proc itself, and fails without it.
+    echo "skipped: the launcher without /proc, in a sanitizer build"
+elif [ "$(id -u)" -eq 0 ] && unshare --mount --propagation private true 2>/dev/null; then
+    : >"$tmp/cpuinfo"
+    without_proc "without /proc" . ../../links
+    without_proc "without /proc, a bare name" "$tmp/links" :
+else
+    echo "skipped: the launcher without /proc, which needs root and a mount namespace of its own"
+fi
+
+# Under a process limit of one process for the user: the tool's workers
+# cannot start, and it prints its banner and its labels alone; through the
+# launcher it prints just the same. Root is bound by no process limit: it
+# runs them as a user id of the test's own, which no process has.
+for tool in prlimit setpriv; do
+    command -v "$tool" >/dev/null || fail "no $tool on this machine (util-linux)"
+done
+chmod 755 "$tmp" && chmod -R a+rX "$tmp/prefix"
+# under_one_process OUT PROGRAM...
+under_one_process() {
+    _out=$1
+    shift
+    if [ "$(id -u)" -eq 0 ]; then
+        _user=$((3000000000 + $$))
+        set -- setpriv --reuid="$_user" --regid="$_user" --clear-groups "$@"
+    fi
+    run_report "$_out" prlimit --nproc=1 "$@"
+    [ "$report_status" -eq 0 ] || fail "$_out: status $report_status: $(cat "$_out.err")"
+    [ -s "$_out.err" ] && fail "$_out: standard error: $(cat "$_out.err")"
+}
+libexec=$tmp/prefix/libexec/hwglance
+under_one_process "$tmp/one-process.tool" env PATH="$libexec" "$libexec/hwglance"
+under_one_process "$tmp/one-process.launcher" "$launcher"
+head -n 1 "$tmp/one-process.tool" | grep -q 'made in' || fail "the tool under one process printed no banner first"
+for label in CPU Memory Disk; do
+    report_line "$tmp/one-process.tool" "$label:" >/dev/null || fail "the tool under one process printed no $label: line"
+done
+sort "$tmp/one-process.tool" >"$tmp/one-process.tool.sorted"
+sort "$tmp/one-process.launcher" >"$tmp/one-process.launcher.sorted"
+diff -u "$tmp/one-process.tool.sorted" "$tmp/one-process.launcher.sorted" >"$tmp/one-process.diff" ||
+    fail "under one process the launcher printed other lines than the tool: $(cat "$tmp/one-process.diff")"
+
+finish "the launcher finds its own folder from the file the kernel started, never the working directory's," \
+    "and starts no process but the tool"

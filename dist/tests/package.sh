@@ -40,7 +40,7 @@ dpkg-deb -x "$deb" "$unpacked" || fail "dpkg-deb -x"
 # Depends names the package of every shared library the binaries load
 # (none for a static binary, of which ldd says so on standard error).
 depends=$(field Depends)
-for program in "$unpacked"/usr/libexec/hwglance/*; do
+for program in "$unpacked"/usr/bin/hwglance "$unpacked"/usr/libexec/hwglance/*; do
     for lib in $(ldd "$program" 2>/dev/null | awk '$2 == "=>" && $3 ~ /^\// { print $3 } $1 ~ /^\// { print $1 }'); do
         owner=$(dpkg -S "$lib" 2>/dev/null | sed 's/[:,].*//')
         [ -n "$owner" ] || { fail "$(basename "$program") loads $lib, which no package holds"; continue; }

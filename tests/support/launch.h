@@ -54,6 +54,10 @@ struct ToolRun {
     long long addressSpaceLimit = 0;     // RLIMIT_AS in bytes; 0 for none
     int peekAfterMs = -1;                // when ToolResult::descriptors is taken; typing waits for it
     bool rawTerminal = false;            // Input::Terminal left in raw mode (no line editing, no echo)
+    // Input::Terminal: typed before the tool starts, while a shell's line
+    // editor has the terminal in raw mode (Enter a carriage return), which
+    // then gives it back in canonical mode (POSIX).
+    std::string typedAhead;
     long long stackLimit = 0;            // RLIMIT_STACK in bytes; 0 for none
     long long processLimit = 0;          // RLIMIT_NPROC; 0 for none
     long long userId = -1;               // the user the tool runs as (and its group); -1: this process's

@@ -113,6 +113,28 @@ void setLimit(int resource, long long value) {
     ::_exit(127);
 }
 
+// Types `keys` into the terminal whose sides are `master` and `slave` as a
+// shell's line editor receives them, in raw mode, and gives the terminal
+// back in its own mode once all of them are queued: switched to canonical
+// mode, the terminal hands them over as one line. False when they were not
+// all queued within 10 s.
+bool typeAhead(int master, int slave, const std::string& keys) {
+    termios own{}, raw{};
+    if (::tcgetattr(slave, &own) != 0) return false;
+    raw = own;
+    ::cfmakeraw(&raw);
+    if (::tcsetattr(slave, TCSANOW, &raw) != 0 ||
+        ::write(master, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size()))
+        return false;
+    int queued = 0;
+    for (int waited = 0; waited < 10000; ++waited) {
+        if (::ioctl(slave, TIOCINQ, &queued) != 0) return false;
+        if (queued == static_cast<int>(keys.size())) break;
+        ::usleep(1000);
+    }
+    return queued == static_cast<int>(keys.size()) && ::tcsetattr(slave, TCSANOW, &own) == 0;
+}
+
 // Processes of the user `uid`, each waiting until release() is called: they
 // take their share of that user's process limit meanwhile. (/bin/sh.)
 class OtherProcesses {
@@ -193,6 +215,7 @@ ToolResult runTool(const ToolRun& run) {
         termios settings{};
         if (::openpty(&in[1], &in[0], nullptr, nullptr, nullptr) != 0) return result;
         for (int fd : in) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+        if (!run.typedAhead.empty() && !typeAhead(in[1], in[0], run.typedAhead)) return result;
         if (run.rawTerminal && ::tcgetattr(in[0], &settings) == 0) {
             ::cfmakeraw(&settings);
             ::tcsetattr(in[0], TCSANOW, &settings);
