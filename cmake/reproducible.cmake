@@ -51,7 +51,8 @@ endfunction()
 # For the package that include(CPack) configures next: its folders 0755, the
 # changelog's date where SOURCE_DATE_EPOCH is unset when CPack runs
 # (dist/cpack_options.cmake), and the archive that CPack has written
-# normalised (dist/cpack_post_build.cmake): the members of a .deb 0644, a
+# normalised (dist/cpack_post_build.cmake): a .deb's ar archive written
+# anew, its members 0644 and its Installed-Size the file system's no more, a
 # zip packed anew, members sorted, times in UTC, no owner.
 macro(hwglance_reproducible_package)
   set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS ${CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS})
@@ -65,8 +66,10 @@ macro(hwglance_reproducible_package)
     set(CPACK_HWGLANCE_ZIP ${HWGLANCE_ZIP})
     set(CPACK_HWGLANCE_TOUCH ${HWGLANCE_TOUCH})
   else()
-    # dd sets the ar members' modes in place.
-    find_program(HWGLANCE_DD dd REQUIRED)
-    set(CPACK_HWGLANCE_DD ${HWGLANCE_DD})
+    # GNU tar and gzip write the .deb's control archive anew.
+    find_program(HWGLANCE_TAR tar REQUIRED)
+    find_program(HWGLANCE_GZIP gzip REQUIRED)
+    set(CPACK_HWGLANCE_TAR ${HWGLANCE_TAR})
+    set(CPACK_HWGLANCE_GZIP ${HWGLANCE_GZIP})
   endif()
 endmacro()

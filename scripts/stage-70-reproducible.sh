@@ -3,8 +3,8 @@
 # are built as the release and windows presets build them (build/ and
 # build-windows/, under the caller's own settings), then once more as
 # another builder would: from a copy of the sources at a path of another
-# length, in other build folders, under the other umask (022 or 002),
-# another time zone and locale, another HOME and number of jobs, with
+# length, in other build folders (on tmpfs, where the tree is on another
+# file system), under the other umask (022 or 002), another time zone and locale, another HOME and number of jobs, with
 # SOURCE_DATE_EPOCH set to the changelog's date where the caller leaves it
 # unset (or the caller's, where set), and, where this may, as another user
 # (nobody, for root) and under another host name. Fails when the two
@@ -29,7 +29,15 @@ fi
 fail() { echo "stage-70-reproducible: $*" >&2; exit 1; }
 started=$SECONDS
 
-scratch="$(mktemp -d)"
+# The second builder works on another kind of file system where it can
+# (tmpfs, beside a tree that is not on one): another order of a folder's
+# entries, other sizes of folders.
+shm=
+if [[ "$(stat -f -c %T "$root")" != tmpfs && "$(stat -f -c %T /dev/shm 2>/dev/null)" == tmpfs ]] &&
+   [[ "$(df -Pk /dev/shm | awk 'NR == 2 { print $4 }')" -gt 1048576 ]]; then
+  shm=/dev/shm
+fi
+scratch="$(mktemp -d ${shm:+-p "$shm"})"
 trap 'rm -rf "$scratch"' EXIT
 chmod 755 "$scratch"
 other="$scratch/second-builder"
@@ -51,7 +59,7 @@ fi
 epoch="${SOURCE_DATE_EPOCH:-$(dpkg-parsechangelog -l "$root/dist/linux/changelog" -STimestamp)}"
 settings=(env -i "PATH=$PATH" "HOME=$other/home" "TZ=$other_tz" "LC_ALL=$other_locale" "LANG=$other_locale"
           "SOURCE_DATE_EPOCH=$epoch")
-varied="build path, umask $other_umask, TZ=$other_tz, LC_ALL=$other_locale, HOME, -j$((jobs + 1))"
+varied="build path${shm:+ on tmpfs}, umask $other_umask, TZ=$other_tz, LC_ALL=$other_locale, HOME, -j$((jobs + 1))"
 [[ -n "${SOURCE_DATE_EPOCH:-}" ]] || varied+=", SOURCE_DATE_EPOCH set"
 as=()
 if [[ $(id -u) -eq 0 ]] && setpriv --reuid=65534 --regid=65534 --clear-groups true 2>/dev/null; then
