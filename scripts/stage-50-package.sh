@@ -41,7 +41,18 @@ status=0
 timeout 300 lintian --fail-on error,warning,info --display-info "$deb" >"$scratch/lintian.txt" 2>&1 || status=$?
 grep -v '^running with root privileges' "$scratch/lintian.txt" || echo "no findings"
 if [[ $status -ne 0 ]]; then
-  echo "stage-50-package: lintian has findings (status $status)" >&2
+  # What each finding means, in lintian's own words, once for each kind.
+  mapfile -t tags < <(sed -n 's/^[EWIXPC]: [^ ]*: \([^ ]*\).*/\1/p' "$scratch/lintian.txt" | sort -u)
+  if [[ ${#tags[@]} -gt 0 ]]; then
+    echo "-- what the findings mean (lintian-explain-tags)"
+    lintian-explain-tags "${tags[@]}" 2>&1 | grep -v '^N: *$' || true
+    if [[ " ${tags[*]} " == *" non-standard-dir-perm "* || " ${tags[*]} " == *" non-standard-file-perm "* ]]; then
+      echo "A mode in the package is not the one Debian wants (0755 for a folder, 0644 or 0755 for a file):" \
+        "the builder's umask ($(umask)) or a file's own mode reached it (cmake/reproducible.cmake sets the folders')."
+    fi
+  fi
+  echo "stage-50-package: lintian has findings (status $status): ${tags[*]:-see above}; each is" \
+    "explained above. A finding that is intended is overridden, with its reason, in dist/linux/lintian-overrides." >&2
   exit 1
 fi
 

@@ -28,6 +28,11 @@ install_into "$tmp/prefix"
 gzip -dc "$tmp/prefix/share/man/man1/hwglance.1.gz" | grep -q '^\.TH HWGLANCE 1 ' ||
     fail "no manual page in share/man/man1"
 grep -q '^License: Expat' "$tmp/prefix/share/doc/hwglance/copyright" || fail "no copyright file"
+# Under the umask of 002 that Debian gives a user with a group of their
+# own, the folders made are still 0755.
+(umask 002 && install_into "$tmp/grouped")
+grouped=$(find "$tmp/grouped" -type d -perm /022 | sort | tr '\n' ' ')
+[ -z "$grouped" ] || fail "folders writable by others than their owner after an install under umask 002: $grouped"
 
 check_report() {
     # Only system folders on PATH: no stand-in but the installed one.
