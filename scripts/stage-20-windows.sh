@@ -18,7 +18,7 @@ fi
 # Chinese words below needs UTF-8, whatever the machine's own locale.
 export LC_ALL=C.UTF-8
 build="$root/build-windows"
-jobs="$(( $(nproc) < 8 ? $(nproc) : 8 ))"  # others build on this machine too
+jobs="${HWGLANCE_JOBS:-$(( $(nproc) < 8 ? $(nproc) : 8 ))}"  # as scripts/test.sh
 loader=/usr/lib/wine/wine64
 server=/usr/lib/wine/wineserver64
 for tool in "$loader" "$server" x86_64-w64-mingw32-g++-posix; do

@@ -25,7 +25,7 @@ if ! grep -qx 'CMAKE_BUILD_TYPE:STRING=Release' "$scratch/plain/CMakeCache.txt";
 fi
 
 cmake -S "$root" --preset release -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
-cmake --build "$build" -j "$(nproc)" >/dev/null
+cmake --build "$build" -j "${HWGLANCE_JOBS:-$(( $(nproc) < 8 ? $(nproc) : 8 ))}" >/dev/null
 rm -f "$build"/hwglance_*.deb
 timeout 300 cmake --build "$build" --target package >"$scratch/cpack.log" 2>&1 || {
   cat "$scratch/cpack.log"
