@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Windows build: cross-builds hwglance.exe and its tests with mingw-w64
 # (cmake --preset windows) and runs the tests as Windows programs under Wine,
-# in a temporary Wine prefix that is started once and shared by all of them.
+# in a Wine prefix of its own (build-windows/wine, removed at the end) that
+# is started once and shared by all of them.
 # Then builds the zip package, checks what it holds and the exe's version
 # information and manifest, and shows what the exe is made of and what it
 # prints. Fails at the first failure. On a machine that is not amd64 it
@@ -28,13 +29,21 @@ done
 cmake -S "$root" --preset windows
 cmake --build "$build" -j "$jobs"
 
-export WINEPREFIX WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-WINEPREFIX="$(mktemp -d /tmp/hwglance-wine.XXXXXX)"
+# Wine keeps its prefix and its server's folder (in TMPDIR) in the build
+# folder, and no menu entries, desktop files or file types in the home
+# folder (winemenubuilder, off); the server ends with the stage, and its
+# folders with it.
+wine="$build/wine"
+export WINEPREFIX="$wine/prefix" TMPDIR="$wine/tmp" WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 cleanup() {
   "$server" -k 2>/dev/null || true
-  rm -rf "$WINEPREFIX"
+  "$server" -w 2>/dev/null || true
+  rm -rf "$wine"
 }
 trap cleanup EXIT
+rm -rf "$wine"
+mkdir -p "$WINEPREFIX" "$TMPDIR"
 # A new prefix takes several seconds to set up: once, with a server that
 # stays up for every test after it.
 "$server" -p
