@@ -38,7 +38,8 @@ dpkg-deb -I "$deb" | sed -n '/^ [A-Z]/p'
 
 echo "-- lintian (informational notes shown too)"
 status=0
-timeout 300 lintian --fail-on error,warning,info --display-info "$deb" >"$scratch/lintian.txt" 2>&1 || status=$?
+# lintian keeps its working files in TMPDIR, and leaves some there.
+TMPDIR="$scratch" timeout 300 lintian --fail-on error,warning,info --display-info "$deb" >"$scratch/lintian.txt" 2>&1 || status=$?
 grep -v '^running with root privileges' "$scratch/lintian.txt" || echo "no findings"
 if [[ $status -ne 0 ]]; then
   echo "stage-50-package: lintian has findings (status $status)" >&2

@@ -145,6 +145,10 @@ passed=0
 failed=()
 skipped=0
 began=$SECONDS
+# Ctrl+C ends the stage that runs (it reaches its whole process group) and
+# then the run: a stage that catches it and exits would not end it alone.
+interrupted=0
+trap 'interrupted=1' INT TERM HUP
 for ((i = 0; i < count; i++)); do
   name="${names[i]}"
   log="$logs/$name.log"
@@ -158,6 +162,11 @@ for ((i = 0; i < count; i++)); do
     status=$?
   fi
   time="$(took $((SECONDS - start)))"
+  if [[ $interrupted == 1 ]]; then
+    echo "[$((i + 1))/$count] $name: interrupted ($time); its log: ${log#"$root/"}"
+    echo "test.sh: interrupted"
+    exit 130
+  fi
   last="$(grep -v '^[[:space:]]*$' "$log" | tail -n 1)"
   if [[ $status -eq 0 && "$last" =~ $skip_line ]]; then
     skipped=$((skipped + 1))
