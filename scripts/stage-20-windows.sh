@@ -117,7 +117,7 @@ echo "-- hwglance.exe under Wine, answered by the test double:"
 echo "-- hwglance.exe in a console under Wine, ended by typing x and Enter:"
 typing="$WINEPREFIX/typing"
 mkfifo "$typing"
-(sleep 4; printf 'x\r'; sleep 60) >"$typing" &
+(sleep 4; printf 'x\r'; exec sleep 60) >"$typing" &
 typist=$!
 status=0
 shown="$(timeout 30 script -qfec "env WINEPATH='Z:${build//\//\\}\\tests\\double' \

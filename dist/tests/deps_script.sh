@@ -97,5 +97,4 @@ grep -q "sudo needs a password, and there is no terminal" "$tmp/err" &&
     ! grep -q -e "its output is above" -e "^sudo: " "$tmp/err" ||
     fail "a password sudo without a terminal, it says: $(cat "$tmp/err")"
 
-
 finish "deps.sh installs quietly, per architecture, and says what is missing where it cannot"

@@ -52,12 +52,19 @@ mkfifo "$tmp/keys"
         _waited=$((_waited + 1))
     done
     printf '\r\r'
-    sleep 60
+    # The keys stay open until script has ended: at their end, script
+    # would end the terminal's input too.
+    _waited=0
+    while [ ! -e "$tmp/ended" ] && [ "$_waited" -lt 3000 ]; do
+        sleep 0.1
+        _waited=$((_waited + 1))
+    done
 } >"$tmp/keys" &
 typist=$!
 timeout 300 script -qfec "bash '$tmp/src/scripts/run.sh'" /dev/null <"$tmp/keys" >"$tmp/term" 2>&1
 status=$?
-kill "$typist" 2>/dev/null
+: >"$tmp/ended"
+wait "$typist"
 tr -d '\r' <"$tmp/term" >"$tmp/shown"
 [ "$status" -eq 0 ] || fail "on a terminal: status $status: $(cat "$tmp/shown")"
 [ "$(grep -c '^press Enter twice to end hwglance$' "$tmp/shown")" -eq 1 ] ||
