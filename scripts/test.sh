@@ -48,7 +48,10 @@ rm -f "$logs"/*.log
 scratch="$(mktemp -d)" || exit 1
 trap 'rm -rf "$scratch"' EXIT
 # Tools that keep their files in the temporary folder (lintian, Wine's
-# server, a test that fails before it cleans up) keep them in this one.
+# server, a test that fails before it cleans up) keep them in this one. It
+# is open to all as /tmp is: tests that run a program as another user make
+# their folders in it too.
+chmod 1777 "$scratch" || exit 1
 export TMPDIR="$scratch"
 
 linux() {

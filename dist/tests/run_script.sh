@@ -72,4 +72,22 @@ tr -d '\r' <"$tmp/term" >"$tmp/shown"
 for label in CPU: Memory: Disk:; do
     grep -q "^$label" "$tmp/shown" || fail "on a terminal, the tool shows no $label line: $(cat "$tmp/shown")"
 done
+
+# On a terminal, as a background job (a process group of its own, set -m):
+# it leaves the foreground's input alone and does not stop before the tool
+# starts. The job ends once it has said how to end the tool.
+cat >"$tmp/background.sh" <<'EOF'
+set -m
+bash "$1" 2>"$2" &
+job=$!
+i=0
+while ! grep -q '^press Enter' "$2" && [ "$i" -lt 600 ]; do
+    sleep 0.1
+    i=$((i + 1))
+done
+[ "$job" -gt 1 ] && kill -KILL -- "-$job"
+EOF
+timeout 120 script -qfec "bash '$tmp/background.sh' '$tmp/src/scripts/run.sh' '$tmp/err'" /dev/null </dev/null >"$tmp/term" 2>&1
+[ "$(grep -c '^press Enter twice to end hwglance$' "$tmp/err")" -eq 1 ] ||
+    fail "a background job stops before the tool starts: its standard error is \"$(cat "$tmp/err")\""
 finish "scripts/run.sh says it builds exactly when it does, and drops what was typed during the build"

@@ -11,6 +11,8 @@ set -u
 src=$1
 tree=$tmp/tree
 mkdir -p "$tree/scripts" "$tmp/tmpdir"
+# TMPDIR as /tmp is, open to all.
+chmod 755 "$tmp" && chmod 1777 "$tmp/tmpdir"
 cp "$src/scripts/test.sh" "$tree/scripts/"
 printf '#!/bin/sh\nexit 0\n' >"$tree/scripts/deps.sh"
 chmod +x "$tree/scripts/deps.sh"
@@ -41,6 +43,11 @@ echo "-- skipped: the part that needs a real machine"
 echo "jobs $HWGLANCE_JOBS"
 if read -r line; then echo "it read $line"; exit 1; fi
 echo "a file of its own" >"$TMPDIR/left-behind"
+# A test that runs a program as another user makes its folder in TMPDIR.
+if [ "$(id -u)" -eq 0 ]; then
+    d=$(setpriv --reuid=65534 --regid=65534 --clear-groups mktemp -d) || { echo "another user has no TMPDIR"; exit 1; }
+    rmdir "$d"
+fi
 echo "== passed"
 EOF
 cat >"$tree/scripts/stage-20-skip.sh" <<'EOF'
