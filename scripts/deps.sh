@@ -6,9 +6,11 @@
 #   deps.sh test      that and every test suite (scripts/test.sh), the
 #                     Windows build's on amd64 alone
 #   deps.sh --list <use>   prints the packages, one a line, and installs none
-# As root it runs apt-get itself, otherwise through sudo. Its own lines and
-# apt's output go to standard error, apt's only when it fails, so standard
-# output stays for what runs after it. HWGLANCE_ARCH stands in for the
+# As root it runs apt-get itself, otherwise through sudo; where sudo would
+# ask for a password with no terminal to ask on, it says what to run as
+# root instead, and stops. Its own lines and apt's output go to standard
+# error, apt's only when it fails, so standard output stays for what runs
+# after it. HWGLANCE_ARCH stands in for the
 # machine's architecture (dpkg --print-architecture), to try the scripts'
 # choices for another one.
 set -euo pipefail
@@ -59,6 +61,13 @@ if [[ $(id -u) -ne 0 ]]; then
   if ! command -v sudo >/dev/null; then
     echo "deps.sh: missing Debian packages: ${missing[*]}" >&2
     echo "deps.sh: there is no sudo to install them with; as root, run: apt-get update && apt-get install ${missing[*]}" >&2
+    exit 1
+  fi
+  # A sudo that wants a password reads it from the terminal: without one
+  # it can only fail, and apt's log would hold nothing to show.
+  if ! sudo -n true 2>/dev/null && ! { true </dev/tty; } 2>/dev/null; then
+    echo "deps.sh: missing Debian packages: ${missing[*]}" >&2
+    echo "deps.sh: sudo needs a password, and there is no terminal to type it in; as root, run: apt-get update && apt-get install ${missing[*]}" >&2
     exit 1
   fi
   sudo=(sudo)

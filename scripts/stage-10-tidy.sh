@@ -14,7 +14,7 @@
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 arch="${HWGLANCE_ARCH:-$(dpkg --print-architecture)}"
-jobs="$(( $(nproc) < 8 ? $(nproc) : 8 ))"  # others build on this machine too
+jobs="${HWGLANCE_JOBS:-$(( $(nproc) < 8 ? $(nproc) : 8 ))}"  # as scripts/test.sh
 for tool in clang-tidy run-clang-tidy; do
   command -v "$tool" >/dev/null || { echo "stage-10-tidy: $tool is missing (bash scripts/deps.sh test)" >&2; exit 1; }
 done

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Windows build: cross-builds hwglance.exe and its tests with mingw-w64
 # (cmake --preset windows) and runs the tests as Windows programs under Wine,
-# in a temporary Wine prefix that is started once and shared by all of them.
+# in a Wine prefix of its own (build-windows/wine, removed at the end) that
+# is started once and shared by all of them.
 # Then builds the zip package, checks what it holds and the exe's version
 # information and manifest, and shows what the exe is made of and what it
 # prints. Fails at the first failure. On a machine that is not amd64 it
@@ -18,7 +19,7 @@ fi
 # Chinese words below needs UTF-8, whatever the machine's own locale.
 export LC_ALL=C.UTF-8
 build="$root/build-windows"
-jobs="$(( $(nproc) < 8 ? $(nproc) : 8 ))"  # others build on this machine too
+jobs="${HWGLANCE_JOBS:-$(( $(nproc) < 8 ? $(nproc) : 8 ))}"  # as scripts/test.sh
 loader=/usr/lib/wine/wine64
 server=/usr/lib/wine/wineserver64
 for tool in "$loader" "$server" x86_64-w64-mingw32-g++-posix; do
@@ -28,13 +29,21 @@ done
 cmake -S "$root" --preset windows
 cmake --build "$build" -j "$jobs"
 
-export WINEPREFIX WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-WINEPREFIX="$(mktemp -d /tmp/hwglance-wine.XXXXXX)"
+# Wine keeps its prefix and its server's folder (in TMPDIR) in the build
+# folder, and no menu entries, desktop files or file types in the home
+# folder (winemenubuilder, off); the server ends with the stage, and its
+# folders with it.
+wine="$build/wine"
+export WINEPREFIX="$wine/prefix" TMPDIR="$wine/tmp" WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 cleanup() {
   "$server" -k 2>/dev/null || true
-  rm -rf "$WINEPREFIX"
+  "$server" -w 2>/dev/null || true
+  rm -rf "$wine"
 }
 trap cleanup EXIT
+rm -rf "$wine"
+mkdir -p "$WINEPREFIX" "$TMPDIR"
 # A new prefix takes several seconds to set up: once, with a server that
 # stays up for every test after it.
 "$server" -p
@@ -108,7 +117,7 @@ echo "-- hwglance.exe under Wine, answered by the test double:"
 echo "-- hwglance.exe in a console under Wine, ended by typing x and Enter:"
 typing="$WINEPREFIX/typing"
 mkfifo "$typing"
-(sleep 4; printf 'x\r'; sleep 60) >"$typing" &
+(sleep 4; printf 'x\r'; exec sleep 60) >"$typing" &
 typist=$!
 status=0
 shown="$(timeout 30 script -qfec "env WINEPATH='Z:${build//\//\\}\\tests\\double' \

@@ -2,7 +2,8 @@
 # Fuzzes every parser with libFuzzer (clang, ASan + UBSan) for a bounded
 # time: first each target replays its kept failures (fuzz/regressions/<t>/),
 # then it runs FUZZ_SECONDS (default 5) from its seeds (fuzz/corpus/<t>/),
-# several targets at once (FUZZ_JOBS, default the number of cores). Any
+# several targets at once (FUZZ_JOBS, default HWGLANCE_JOBS as
+# scripts/test.sh sets it: 8, or the count of cores where fewer). Any
 # crash, sanitizer report or failed property fails the stage; the input is
 # left in build-fuzz/artifacts/ to be kept as a regression.
 #   bash scripts/stage-40-fuzz.sh                          all targets, 5 s each
@@ -12,14 +13,14 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$root/build-fuzz"
 seconds="${FUZZ_SECONDS:-5}"
-jobs="${FUZZ_JOBS:-$(nproc)}"
+jobs="${FUZZ_JOBS:-${HWGLANCE_JOBS:-$(( $(nproc) < 8 ? $(nproc) : 8 ))}}"
 if ! command -v clang++ >/dev/null; then
   echo "stage-40-fuzz: clang++ not found (Debian: clang libclang-rt-dev)" >&2
   exit 1
 fi
 
 cmake -S "$root" --preset fuzz >/dev/null
-cmake --build "$build" -j "$(nproc)"
+cmake --build "$build" -j "${HWGLANCE_JOBS:-$(( $(nproc) < 8 ? $(nproc) : 8 ))}"
 
 targets=("$@")
 if [[ ${#targets[@]} -eq 0 ]]; then

@@ -25,7 +25,7 @@ if ! grep -qx 'CMAKE_BUILD_TYPE:STRING=Release' "$scratch/plain/CMakeCache.txt";
 fi
 
 cmake -S "$root" --preset release -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
-cmake --build "$build" -j "$(nproc)" >/dev/null
+cmake --build "$build" -j "${HWGLANCE_JOBS:-$(( $(nproc) < 8 ? $(nproc) : 8 ))}" >/dev/null
 rm -f "$build"/hwglance_*.deb
 timeout 300 cmake --build "$build" --target package >"$scratch/cpack.log" 2>&1 || {
   cat "$scratch/cpack.log"
@@ -38,7 +38,8 @@ dpkg-deb -I "$deb" | sed -n '/^ [A-Z]/p'
 
 echo "-- lintian (informational notes shown too)"
 status=0
-timeout 300 lintian --fail-on error,warning,info --display-info "$deb" >"$scratch/lintian.txt" 2>&1 || status=$?
+# lintian keeps its working files in TMPDIR, and leaves some there.
+TMPDIR="$scratch" timeout 300 lintian --fail-on error,warning,info --display-info "$deb" >"$scratch/lintian.txt" 2>&1 || status=$?
 grep -v '^running with root privileges' "$scratch/lintian.txt" || echo "no findings"
 if [[ $status -ne 0 ]]; then
   # What each finding means, in lintian's own words, once for each kind.

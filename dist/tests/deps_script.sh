@@ -4,8 +4,8 @@
 # packages and stage on amd64 alone, a one-line skip elsewhere. Installing
 # (with the apt doubles of apt-double/) writes one line of its own to
 # standard error, apt's output only when apt fails, and nothing to standard
-# output; without root or sudo it names what is missing and how to install
-# it.
+# output; without root or sudo, or with a sudo that wants a password and
+# no terminal, it names what is missing and how to install it as root.
 #   deps_script.sh SOURCE_DIR COMMON_SH
 set -u
 . "$2"
@@ -68,5 +68,33 @@ status=$?
 [ -s "$tmp/out" ] && fail "without sudo: standard output holds $(cat "$tmp/out")"
 grep -q "missing Debian packages: cmake g++ make" "$tmp/err" && grep -q "apt-get install cmake g++ make" "$tmp/err" ||
     fail "without sudo, it says: $(cat "$tmp/err")"
+
+# Not root, and a sudo that wants a password, with no terminal to type it
+# in (setsid: no controlling terminal): what to run as root, not apt's
+# output that is not there.
+mkdir -p "$tmp/password/bin"
+cp "$src/scripts/deps.sh" "$src/scripts/packages.txt" "$tmp/password/"
+cp "$doubles/dpkg-query" "$doubles/apt-get" "$tmp/password/bin/"
+cat >"$tmp/password/bin/sudo" <<'EOF'
+#!/bin/sh
+[ "$1" = -n ] && { echo "sudo: a password is required" >&2; exit 1; }
+{ true </dev/tty; } 2>/dev/null ||
+    { echo "sudo: a terminal is required to read the password; either use the -S option to read from standard input or configure an askpass helper" >&2; exit 1; }
+exec "$@"
+EOF
+chmod 755 "$tmp/password/bin/sudo"
+for tool in cat dirname env grep id mktemp rm sh; do
+    ln -s "$(command -v "$tool")" "$tmp/password/bin/$tool"
+done
+chmod -R a+rX "$tmp"
+$as setsid -w env PATH="$tmp/password/bin" HWGLANCE_ARCH=amd64 "$(command -v bash)" "$tmp/password/deps.sh" run \
+    </dev/null >"$tmp/out" 2>"$tmp/err"
+status=$?
+[ "$status" -eq 1 ] || fail "a password sudo: status $status: $(cat "$tmp/err")"
+[ -s "$tmp/out" ] && fail "a password sudo: standard output holds $(cat "$tmp/out")"
+grep -q "sudo needs a password, and there is no terminal" "$tmp/err" &&
+    grep -q "as root, run: apt-get update && apt-get install cmake g++ make$" "$tmp/err" &&
+    ! grep -q -e "its output is above" -e "^sudo: " "$tmp/err" ||
+    fail "a password sudo without a terminal, it says: $(cat "$tmp/err")"
 
 finish "deps.sh installs quietly, per architecture, and says what is missing where it cannot"
