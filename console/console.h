@@ -6,8 +6,10 @@
 
 namespace console {
 
-// Makes a closed or broken standard output harmless to the process. Call
-// once, before any other thread starts.
+// Makes a closed or broken standard output harmless to the process. On
+// Windows, Ctrl+C, Ctrl+Break and closing the console then end the process
+// as endProcess does, with the status STATUS_CONTROL_C_EXIT. Call once,
+// before any other thread starts and before ps::prepare.
 void prepare();
 
 // Writes `line` (which ends in "\n") to standard output whole, under one

@@ -20,18 +20,10 @@ SRWLOCK outputLock = SRWLOCK_INIT;
 std::atomic<bool> ending{false};
 
 // The console's input, and its mode as the tool found it, where the tool
-// changed that mode for its reads: the end gives it back. Set once, before
-// the handler below can run.
-HANDLE changedInput = nullptr;
+// changed that mode for its reads: the end gives it back. The mode is set
+// before the input is published, the input before the mode is changed.
+std::atomic<HANDLE> changedInput{nullptr};
 DWORD foundMode = 0;
-
-// Ctrl+C, Ctrl+Break or closing the console ends the process too: the
-// console gets its mode back first. FALSE passes the event on to the handler
-// installed before this one (the runner's), which ends the process.
-BOOL WINAPI giveBackMode(DWORD) {
-    ::SetConsoleMode(changedInput, foundMode);
-    return FALSE;
-}
 
 struct HoldingOutput {
     HoldingOutput() { ::AcquireSRWLockExclusive(&outputLock); }
@@ -50,11 +42,38 @@ bool isConsole(HANDLE h) {
     return h != nullptr && ::GetConsoleMode(h, &mode) != 0;
 }
 
+// The end, whether it comes from the tool itself or from the console: a
+// line already being written is finished first, so that every line that
+// shows is whole; a write that a stalled reader holds up longer than a
+// second ends with the process. No other line begins.
+[[noreturn]] void endWith(UINT status) {
+    ending = true;
+    const ULONGLONG deadline = ::GetTickCount64() + 1000;
+    while (!::TryAcquireSRWLockExclusive(&outputLock) && ::GetTickCount64() < deadline) ::Sleep(1);
+    // The console is shared with the parent, which reads it next.
+    if (HANDLE in = changedInput.load(); in != nullptr) ::SetConsoleMode(in, foundMode);
+    // TerminateProcess, unlike ExitProcess (and so exit or _Exit), runs no
+    // DLL detach code, which could wait for a lock held by a worker that is
+    // stopped midway; the workers and their children are left as they are.
+    ::TerminateProcess(::GetCurrentProcess(), status);
+    for (;;) ::Sleep(INFINITE);  // termination is under way
+}
+
+// Ctrl+C, Ctrl+Break and closing the console end the tool as Enter does,
+// with the status the system's own handler gives. The runner's handler,
+// installed after this one, runs first and has let the child starts under
+// way finish.
+BOOL WINAPI endOnControl(DWORD event) {
+    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT) return FALSE;
+    endWith(static_cast<UINT>(STATUS_CONTROL_C_EXIT));
+}
+
 }  // namespace
 
 void prepare() {
-    // Nothing to do: a missing standard handle is skipped where it is used,
-    // and a closed reader makes a write fail rather than end the process.
+    // A missing standard handle is skipped where it is used, and a closed
+    // reader makes a write fail rather than end the process.
+    ::SetConsoleCtrlHandler(endOnControl, TRUE);
 }
 
 void writeLine(std::string_view line) {
@@ -91,11 +110,10 @@ void waitForEnter() {
         // needs echo for the user to see the line, and processed input for
         // Enter to give "\r\n".
         constexpr DWORD kLines = ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT | ENABLE_PROCESSED_INPUT;
-        if ((mode & kLines) != kLines && ::SetConsoleMode(in, mode | kLines)) {
-            changedInput = in;
+        if ((mode & kLines) != kLines) {
             foundMode = mode;
-            mode |= kLines;
-            ::SetConsoleCtrlHandler(giveBackMode, TRUE);
+            changedInput = in;
+            if (::SetConsoleMode(in, mode | kLines)) mode |= kLines;
         }
         long last = -1;  // the last unit taken, -1 once the input is at its end
         readTwiceWide([in, &last]() -> long {
@@ -125,20 +143,6 @@ void waitForEnter() {
     });
 }
 
-void endProcess() {
-    // A line already being written is finished first, so that every line
-    // that shows is whole; a write that a stalled reader holds up longer
-    // than a second ends with the process.
-    ending = true;
-    const ULONGLONG deadline = ::GetTickCount64() + 1000;
-    while (!::TryAcquireSRWLockExclusive(&outputLock) && ::GetTickCount64() < deadline) ::Sleep(1);
-    // The console is shared with the parent, which reads it next.
-    if (changedInput != nullptr) ::SetConsoleMode(changedInput, foundMode);
-    // TerminateProcess, unlike ExitProcess (and so exit or _Exit), runs no
-    // DLL detach code, which could wait for a lock held by a worker that is
-    // stopped midway; the workers and their children are left as they are.
-    ::TerminateProcess(::GetCurrentProcess(), 0);
-    for (;;) ::Sleep(INFINITE);  // termination is under way
-}
+void endProcess() { endWith(0); }
 
 }  // namespace console

@@ -200,20 +200,21 @@ constexpr int kEntries = 8000;
 
 struct Ended {
     std::string out;
-    bool exited = false;  // within ten seconds of the Enter
+    bool exited = false;  // within ten seconds of the end
     DWORD status = 1;
 };
 
 // Both answers make lines far longer than the pipe to the reader holds, and
 // the reader stops reading once the first has begun: that line's write is
-// under way when Enter comes, and the other line waits to begin. Then the
-// reader reads on to the end, or (`readOn` false) not at all.
+// under way when the end comes (Enter, or with `ctrlC` Ctrl+C in the tool's
+// console), and the other line waits to begin. Then the reader reads on to
+// the end, or (`readOn` false) not at all.
 class LongLines : public TheEnd {
 protected:
-    Ended endWhileALineIsWritten(bool readOn) const;
+    Ended endWhileALineIsWritten(bool ctrlC, bool readOn) const;
 };
 
-Ended LongLines::endWhileALineIsWritten(bool readOn) const {
+Ended LongLines::endWhileALineIsWritten(bool ctrlC, bool readOn) const {
     write("memory.txt",
           repeated("Capacity   : 8589934592\r\nMemoryType : 26\r\nSpeed      : 2667\r\n\r\n", kEntries));
     write("disk.txt",
@@ -225,18 +226,27 @@ Ended LongLines::endWhileALineIsWritten(bool readOn) const {
     const win::Handle nul = openNul(GENERIC_WRITE);
     if (!::CreatePipe(&outRead.h, &outWrite.h, nullptr, 4096) || !::CreatePipe(&inRead.h, &inWrite.h, nullptr, 0))
         return ended;
-    const win::StartedTool tool = start(inRead.h, outWrite.h, nul.h);
+    const win::StartedTool tool =
+        ctrlC
+            ? win::startToolInConsole(HWGLANCE_TOOL, {}, {HWGLANCE_DOUBLE_DIR}, fixtures_.string(), inRead.h,
+                                      outWrite.h, nul.h)
+            : start(inRead.h, outWrite.h, nul.h);
     outWrite.reset();
     if (tool.process.h != nullptr) {
         readUntil(outRead.h, ended.out, [](const std::string& t) { return t.size() > kBanner.size() + 100; }, 20000);
         ::Sleep(500);  // for the other line to come up
-        DWORD n = 0;
-        ::WriteFile(inWrite.h, "\n\n", 2, &n, nullptr);
-        // The tool reads its input through its own end of the pipe, which
-        // this test holds too: once both bytes are gone, the end is under way.
-        DWORD left = 2;
-        for (int i = 0; i < 5000 && ::PeekNamedPipe(inRead.h, nullptr, 0, nullptr, &left, nullptr) && left > 0; ++i)
-            ::Sleep(2);
+        if (ctrlC) {
+            ::GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0);
+        } else {
+            DWORD n = 0;
+            ::WriteFile(inWrite.h, "\n\n", 2, &n, nullptr);
+            // The tool reads its input through its own end of the pipe, which
+            // this test holds too: once both bytes are gone, the end is under way.
+            DWORD left = 2;
+            for (int i = 0; i < 5000 && ::PeekNamedPipe(inRead.h, nullptr, 0, nullptr, &left, nullptr) && left > 0;
+                 ++i)
+                ::Sleep(2);
+        }
         if (readOn) {
             ::Sleep(300);  // the end waits for the line, or (were it not to) has cut it off
             readUntil(outRead.h, ended.out, [](const std::string&) { return false; }, 20000);
@@ -248,25 +258,35 @@ Ended LongLines::endWhileALineIsWritten(bool readOn) const {
     return ended;
 }
 
+// Enter, as Ctrl+C (which ends with the status Windows gives a program it
+// ends on Ctrl+C).
 TEST_F(LongLines, TheEndFinishesTheLineUnderWayAndBeginsNoOther) {
     std::string memory = "Memory:" + repeated("8GB 2667Mhz DDR4,", kEntries);
     memory.back() = '\n';
     std::string disk = "Disk:" + repeated("931GB SSD,", kEntries);
     disk.back() = '\n';
-    const Ended ended = endWhileALineIsWritten(true);
-    EXPECT_TRUE(ended.exited);
-    EXPECT_EQ(ended.status, 0u);
-    EXPECT_TRUE(ended.out == kBanner + memory || ended.out == kBanner + disk)
-        << ended.out.size() << " bytes, where a whole line gives " << kBanner.size() + memory.size() << " or "
-        << kBanner.size() + disk.size() << ": " << ended.out.substr(0, kBanner.size() + 60) << "...";
+    for (const bool ctrlC : {false, true}) {
+        if (ctrlC && !win::attachConsole()) GTEST_SKIP() << "no console to send Ctrl+C in";
+        SCOPED_TRACE(ctrlC ? "Ctrl+C" : "Enter");
+        const Ended ended = endWhileALineIsWritten(ctrlC, true);
+        EXPECT_TRUE(ended.exited);
+        EXPECT_EQ(ended.status, ctrlC ? static_cast<DWORD>(STATUS_CONTROL_C_EXIT) : 0u);
+        EXPECT_TRUE(ended.out == kBanner + memory || ended.out == kBanner + disk)
+            << ended.out.size() << " bytes, where a whole line gives " << kBanner.size() + memory.size() << " or "
+            << kBanner.size() + disk.size() << ": " << ended.out.substr(0, kBanner.size() + 60) << "...";
+    }
 }
 
 // A reader that reads no more holds the line's write up for ever: the end
 // waits for it a while, not for ever.
 TEST_F(LongLines, TheEndComesWhenTheReaderStopsReading) {
-    const Ended ended = endWhileALineIsWritten(false);
-    EXPECT_TRUE(ended.exited);
-    EXPECT_EQ(ended.status, 0u);
+    for (const bool ctrlC : {false, true}) {
+        if (ctrlC && !win::attachConsole()) GTEST_SKIP() << "no console to send Ctrl+C in";
+        SCOPED_TRACE(ctrlC ? "Ctrl+C" : "Enter");
+        const Ended ended = endWhileALineIsWritten(ctrlC, false);
+        EXPECT_TRUE(ended.exited);
+        EXPECT_EQ(ended.status, ctrlC ? static_cast<DWORD>(STATUS_CONTROL_C_EXIT) : 0u);
+    }
 }
 
 // The tool at a console its parent owns (console_parent_windows.cpp), the
