@@ -293,10 +293,11 @@ TEST_F(LongLines, TheEndComesWhenTheReaderStopsReading) {
 // lines typed as key presses once its report is out.
 struct AtTheConsole {
     const char* name;
-    std::string mode;                // the input mode the parent leaves ("-": the console's own)
+    std::string mode;                // the input mode the parent leaves ("-": the console's own; "r": read only)
     std::vector<std::string> lines;  // each typed with Enter
     std::string next;                // the line the parent reads once the tool has ended ("": not looked at)
     std::string status = "0";        // the tool's exit status, in hexadecimal
+    std::string reading = "";        // the mode the tool reads with ("": not looked at)
 };
 void PrintTo(const AtTheConsole& c, std::ostream* os) { *os << c.name; }
 
@@ -330,6 +331,9 @@ TEST_P(Console, EndsAndLeavesTheConsoleAsItWas) {
     ASSERT_TRUE(before != std::string::npos && after != std::string::npos) << report;
     const std::string set = report.substr(before + 7, after - before - 7);
     EXPECT_EQ(report.substr(after + 7, set.size() + 1), set + "\n") << report;
+    if (!c.reading.empty()) {
+        EXPECT_NE(report.find("reading " + c.reading + "\n"), std::string::npos) << report;
+    }
     if (!c.next.empty()) {
         EXPECT_NE(report.find("next " + c.next + "\n"), std::string::npos) << report;
     }
@@ -339,8 +343,14 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, Console,
     ::testing::Values(
         // Each Enter a lone carriage return: the reads would wait for ever.
-        AtTheConsole{"WithoutLineInputOneCharacter", "1", {"x"}, "end\\r\\n"},
-        AtTheConsole{"WithoutLineInputTwoEnters", "0", {"", ""}, "end\\r\\n"},
+        // The tool reads with line input, echo and processed input, and
+        // gives back the mode it found.
+        AtTheConsole{"WithoutLineInputOneCharacter", "1", {"x"}, "end\\r\\n", "0", "7"},
+        AtTheConsole{"WithoutLineInputTwoEnters", "0", {"", ""}, "end\\r\\n", "0", "7"},
+        // Line input alone is not enough: the line typed must show, and
+        // Enter must give "\r\n".
+        AtTheConsole{"LineInputWithoutEcho", "3", {"quit", "next"}, "next\\r\\n", "0", "7"},
+        AtTheConsole{"LineInputWithoutProcessedInput", "16", {"x"}, "end\\r\\n", "0", "17"},
         // The rest of the line is the tool's; the line after it is the parent's.
         AtTheConsole{"TheRestOfTheLineIsTaken", "-", {"quit", "next"}, "next\\r\\n"},
         // Ended by Ctrl+C: the console gets its mode back all the same. What
