@@ -25,7 +25,8 @@ void writeLine(std::string_view line);
 // the line that ended the wait is taken too, as far as it has arrived, so
 // that the next program to read it gets none of it. A Windows console is
 // read with line input, echo and processed input, whatever mode its parent
-// left it in.
+// left it in; where the console refuses that mode, a lone carriage return
+// ends a line.
 void waitForEnter();
 
 // Ends the process with status 0, whatever other threads do. A line being

@@ -1,4 +1,5 @@
 #include <atomic>
+#include <iterator>
 #include <string>
 
 #include <windows.h>
@@ -115,23 +116,30 @@ void waitForEnter() {
             changedInput = in;
             if (::SetConsoleMode(in, mode | kLines)) mode |= kLines;
         }
+        // Where the console refuses the change (under Wine one opened for
+        // reading only does), each Enter still comes as a lone carriage
+        // return: that ends the line, as a line feed does.
+        const bool lineInput = (mode & ENABLE_LINE_INPUT) != 0;
         long last = -1;  // the last unit taken, -1 once the input is at its end
-        readTwiceWide([in, &last]() -> long {
+        readTwiceWide([in, lineInput, &last]() -> long {
             wchar_t unit = 0;
             DWORD n = 0;
             if (!::ReadConsoleW(in, &unit, 1, &n, nullptr) || n != 1) return last = -1;
+            if (!lineInput && unit == L'\r') unit = L'\n';
             return last = static_cast<long>(unit);
         });
         // The console keeps the rest of a line read in part for the next
         // read of that console, which would be cmd.exe's: it would run the
         // rest of the line that ended the tool ("it" of "quit") as a
-        // command. That rest is taken too. With line input every line ends
-        // in "\r\n", so this reads only what the line already holds.
-        if ((mode & ENABLE_LINE_INPUT) == 0) return;
+        // command. That rest is taken too, in large reads: a read in line
+        // input gives no more than the rest of the line, and every line
+        // ends in "\r\n", so this waits for nothing typed later.
+        if (!lineInput) return;
+        wchar_t rest[4096];
         while (last >= 0 && last != L'\n') {
-            wchar_t unit = 0;
             DWORD n = 0;
-            last = ::ReadConsoleW(in, &unit, 1, &n, nullptr) && n == 1 ? static_cast<long>(unit) : -1;
+            if (!::ReadConsoleW(in, rest, static_cast<DWORD>(std::size(rest)), &n, nullptr) || n == 0) return;
+            last = static_cast<long>(rest[n - 1]);
         }
         return;
     }

@@ -351,8 +351,15 @@ INSTANTIATE_TEST_SUITE_P(
         // Enter must give "\r\n".
         AtTheConsole{"LineInputWithoutEcho", "3", {"quit", "next"}, "next\\r\\n", "0", "7"},
         AtTheConsole{"LineInputWithoutProcessedInput", "16", {"x"}, "end\\r\\n", "0", "17"},
+        // Where the console refuses the change, a lone carriage return ends
+        // the line all the same, and the line typed after it stays.
+        AtTheConsole{"RefusedWithoutLineInputOneCharacter", "r1", {"x", "next"}, "next\\r\\n", "0", "1"},
+        AtTheConsole{"RefusedWithoutLineInputTwoEnters", "r0", {"", "", "next"}, "next\\r\\n", "0", "0"},
         // The rest of the line is the tool's; the line after it is the parent's.
         AtTheConsole{"TheRestOfTheLineIsTaken", "-", {"quit", "next"}, "next\\r\\n"},
+        // However long: taken a character at a time, this one took some
+        // twenty seconds to go.
+        AtTheConsole{"TheRestOfALongLineIsTaken", "-", {"^L100001", "next"}, "next\\r\\n"},
         // Ended by Ctrl+C: the console gets its mode back all the same. What
         // the next reader gets after a read cut short is the console's own
         // affair (Wine's drops a character).
