@@ -1,5 +1,6 @@
 #include <atomic>
 #include <iterator>
+#include <new>
 #include <string>
 
 #include <windows.h>
@@ -43,6 +44,64 @@ bool isConsole(HANDLE h) {
     return h != nullptr && ::GetConsoleMode(h, &mode) != 0;
 }
 
+// Writes all of `bytes`, or stops at the first failed write (a closed or
+// broken reader: the line is dropped quietly).
+void writeBytes(HANDLE out, std::string_view bytes) {
+    while (!bytes.empty()) {
+        DWORD n = 0;
+        if (!::WriteFile(out, bytes.data(), static_cast<DWORD>(bytes.size()), &n, nullptr) || n == 0) return;
+        bytes.remove_prefix(n);
+    }
+}
+
+// The thread that prepared the console: the one that waits for Enter.
+DWORD mainThread = 0;
+
+// One line for writeOnItsOwnThread, which the thread frees when done.
+struct PipeWrite {
+    std::string line;
+    HANDLE out = nullptr;
+    HANDLE holding = nullptr;  // set once the thread holds the lock
+};
+
+DWORD WINAPI writeHolding(void* p) {
+    PipeWrite* write = static_cast<PipeWrite*>(p);
+    {
+        const HoldingOutput hold;
+        ::SetEvent(write->holding);  // from here on only the caller uses the event
+        if (!ending) writeBytes(write->out, write->line);
+    }
+    delete write;
+    return 0;
+}
+
+// Writes `line` on a thread of its own and returns once that thread holds
+// the lock, so the lines keep their order. False where no thread could be
+// started: nothing is written then.
+bool writeOnItsOwnThread(HANDLE out, std::string_view line) noexcept {
+    PipeWrite* write = new (std::nothrow) PipeWrite;
+    if (write == nullptr) return false;
+    try {
+        write->line.assign(line);
+    } catch (...) {
+        delete write;
+        return false;
+    }
+    write->out = out;
+    HANDLE holding = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    write->holding = holding;
+    HANDLE thread = holding != nullptr ? ::CreateThread(nullptr, 0, writeHolding, write, 0, nullptr) : nullptr;
+    if (thread == nullptr) {
+        if (holding != nullptr) ::CloseHandle(holding);
+        delete write;
+        return false;
+    }
+    ::CloseHandle(thread);
+    ::WaitForSingleObject(holding, INFINITE);
+    ::CloseHandle(holding);
+    return true;
+}
+
 // The end, whether it comes from the tool itself or from the console: a
 // line already being written is finished first, so that every line that
 // shows is whole; a write that a stalled reader holds up longer than a
@@ -72,16 +131,18 @@ BOOL WINAPI endOnControl(DWORD event) {
 }  // namespace
 
 void prepare() {
+    mainThread = ::GetCurrentThreadId();
     // A missing standard handle is skipped where it is used, and a closed
     // reader makes a write fail rather than end the process.
     ::SetConsoleCtrlHandler(endOnControl, TRUE);
 }
 
 void writeLine(std::string_view line) {
-    const HoldingOutput hold;
     HANDLE out = standard(STD_OUTPUT_HANDLE);
-    if (out == nullptr || line.empty() || ending) return;
+    if (out == nullptr || line.empty()) return;
     if (isConsole(out)) {
+        const HoldingOutput hold;
+        if (ending) return;
         // Wide characters: the Chinese words show whatever the code page.
         const std::wstring wide = text::widen(line);  // what is not UTF-8 shows as U+FFFD
         std::wstring_view rest = wide;
@@ -92,12 +153,16 @@ void writeLine(std::string_view line) {
         }
         return;
     }
-    // A pipe or a file: the bytes unchanged, "\n" staying "\n".
-    while (!line.empty()) {
-        DWORD n = 0;
-        if (!::WriteFile(out, line.data(), static_cast<DWORD>(line.size()), &n, nullptr) || n == 0) return;
-        line.remove_prefix(n);
-    }
+    // A pipe or a file: the bytes unchanged, "\n" staying "\n". A pipe that
+    // nobody reads holds the write up for ever, and the main thread must
+    // still come to its wait for Enter and to the end: its lines are
+    // written on a thread of their own, which takes the lock before this
+    // call returns, so the order of the lines stays.
+    if (::GetCurrentThreadId() == mainThread && ::GetFileType(out) == FILE_TYPE_PIPE &&
+        writeOnItsOwnThread(out, line))
+        return;
+    const HoldingOutput hold;
+    if (!ending) writeBytes(out, line);
 }
 
 void waitForEnter() {

@@ -190,6 +190,28 @@ TEST_F(TheEnd, CtrlCDuringStartUpLeavesNoChildHalfStarted) {
     EXPECT_EQ(otherStatus, 0) << "runs not ended with STATUS_CONTROL_C_EXIT, the last with 0x" << std::hex << status;
 }
 
+// Standard output a pipe that nobody reads and that cannot take even the
+// banner, standard input at its end: the main thread's first write is held
+// up, yet the end comes within a second or so, as it does for a worker's
+// line held up so (LongLines below).
+TEST_F(TheEnd, ComesThoughNobodyReadsTheOutput) {
+    const win::Handle nul = openNul(GENERIC_WRITE);
+    win::Handle outRead, outWrite, inRead, inWrite;
+    ASSERT_TRUE(::CreatePipe(&outRead.h, &outWrite.h, nullptr, 1) && ::CreatePipe(&inRead.h, &inWrite.h, nullptr, 0));
+    const win::StartedTool tool = start(inRead.h, outWrite.h, nul.h);
+    ASSERT_EQ(tool.error, "");
+    outWrite.reset();
+    inRead.reset();
+    inWrite.reset();
+    const bool ended = ::WaitForSingleObject(tool.process.h, 10000) == WAIT_OBJECT_0;
+    DWORD status = 1;
+    if (!ended) ::TerminateProcess(tool.process.h, 1);
+    ::GetExitCodeProcess(tool.process.h, &status);
+    win::endChildrenOf(tool.process.h);
+    EXPECT_TRUE(ended) << "still running 10 s after the end of its input";
+    EXPECT_EQ(status, 0u);
+}
+
 std::string repeated(const std::string& piece, int times) {
     std::string text;
     for (int i = 0; i < times; ++i) text += piece;
