@@ -2,6 +2,7 @@
 #include <iterator>
 #include <new>
 #include <string>
+#include <vector>
 
 #include <windows.h>
 
@@ -128,6 +129,23 @@ BOOL WINAPI endOnControl(DWORD event) {
     endWith(static_cast<UINT>(STATUS_CONTROL_C_EXIT));
 }
 
+// Whether a character typed is waiting in the console's input, so that a
+// read of one character returns at once: the events before it (a key
+// released, the mouse, a resize) are passed over by the read.
+bool typedAhead(HANDLE in) {
+    DWORD pending = 0;
+    if (!::GetNumberOfConsoleInputEvents(in, &pending) || pending == 0) return false;
+    std::vector<INPUT_RECORD> events(pending);
+    DWORD n = 0;
+    if (!::PeekConsoleInputW(in, events.data(), pending, &n)) return false;
+    for (DWORD i = 0; i < n; ++i) {
+        const INPUT_RECORD& e = events[i];
+        if (e.EventType == KEY_EVENT && e.Event.KeyEvent.bKeyDown && e.Event.KeyEvent.uChar.UnicodeChar != 0)
+            return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 void prepare() {
@@ -199,7 +217,16 @@ void waitForEnter() {
         // command. That rest is taken too, in large reads: a read in line
         // input gives no more than the rest of the line, and every line
         // ends in "\r\n", so this waits for nothing typed later.
-        if (!lineInput) return;
+        if (!lineInput) {
+            // Each key comes as it is typed: only what has been typed
+            // already is taken, up to the carriage return of its Enter.
+            while (last >= 0 && last != L'\n' && typedAhead(in)) {
+                wchar_t unit = 0;
+                DWORD n = 0;
+                last = ::ReadConsoleW(in, &unit, 1, &n, nullptr) && n == 1 && unit != L'\r' ? unit : -1;
+            }
+            return;
+        }
         wchar_t rest[4096];
         while (last >= 0 && last != L'\n') {
             DWORD n = 0;

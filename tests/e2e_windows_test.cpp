@@ -377,6 +377,7 @@ INSTANTIATE_TEST_SUITE_P(
         // the line all the same, and the line typed after it stays.
         AtTheConsole{"RefusedWithoutLineInputOneCharacter", "r1", {"x", "next"}, "next\\r\\n", "0", "1"},
         AtTheConsole{"RefusedWithoutLineInputTwoEnters", "r0", {"", "", "next"}, "next\\r\\n", "0", "0"},
+        AtTheConsole{"RefusedWithoutLineInputTheRestOfTheLine", "r1", {"quit", "next"}, "next\\r\\n", "0", "1"},
         // The rest of the line is the tool's; the line after it is the parent's.
         AtTheConsole{"TheRestOfTheLineIsTaken", "-", {"quit", "next"}, "next\\r\\n"},
         // However long: taken a character at a time, this one took some
