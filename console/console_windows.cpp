@@ -2,7 +2,6 @@
 #include <iterator>
 #include <new>
 #include <string>
-#include <vector>
 
 #include <windows.h>
 
@@ -131,13 +130,13 @@ BOOL WINAPI endOnControl(DWORD event) {
 
 // Whether a character typed is waiting in the console's input, so that a
 // read of one character returns at once: the events before it (a key
-// released, the mouse, a resize) are passed over by the read.
+// released, the mouse, a resize) are passed over by the read. Only the
+// first events are looked at: a character behind more of them counts as
+// not typed yet.
 bool typedAhead(HANDLE in) {
-    DWORD pending = 0;
-    if (!::GetNumberOfConsoleInputEvents(in, &pending) || pending == 0) return false;
-    std::vector<INPUT_RECORD> events(pending);
+    INPUT_RECORD events[64];
     DWORD n = 0;
-    if (!::PeekConsoleInputW(in, events.data(), pending, &n)) return false;
+    if (!::PeekConsoleInputW(in, events, static_cast<DWORD>(std::size(events)), &n)) return false;
     for (DWORD i = 0; i < n; ++i) {
         const INPUT_RECORD& e = events[i];
         if (e.EventType == KEY_EVENT && e.Event.KeyEvent.bKeyDown && e.Event.KeyEvent.uChar.UnicodeChar != 0)
