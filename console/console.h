@@ -6,8 +6,10 @@
 
 namespace console {
 
-// Makes a closed or broken standard output harmless to the process. Call
-// once, before any other thread starts.
+// Makes a closed or broken standard output harmless to the process. On
+// Windows, Ctrl+C, Ctrl+Break and closing the console then end the process
+// as endProcess does, with the status STATUS_CONTROL_C_EXIT. Call once,
+// before any other thread starts and before ps::prepare.
 void prepare();
 
 // Writes `line` (which ends in "\n") to standard output whole, under one
@@ -23,7 +25,8 @@ void writeLine(std::string_view line);
 // the line that ended the wait is taken too, as far as it has arrived, so
 // that the next program to read it gets none of it. A Windows console is
 // read with line input, echo and processed input, whatever mode its parent
-// left it in.
+// left it in; where the console refuses that mode, a lone carriage return
+// ends a line.
 void waitForEnter();
 
 // Ends the process with status 0, whatever other threads do. A line being

@@ -1,4 +1,6 @@
 #include <atomic>
+#include <iterator>
+#include <new>
 #include <string>
 
 #include <windows.h>
@@ -20,18 +22,10 @@ SRWLOCK outputLock = SRWLOCK_INIT;
 std::atomic<bool> ending{false};
 
 // The console's input, and its mode as the tool found it, where the tool
-// changed that mode for its reads: the end gives it back. Set once, before
-// the handler below can run.
-HANDLE changedInput = nullptr;
+// changed that mode for its reads: the end gives it back. The mode is set
+// before the input is published, the input before the mode is changed.
+std::atomic<HANDLE> changedInput{nullptr};
 DWORD foundMode = 0;
-
-// Ctrl+C, Ctrl+Break or closing the console ends the process too: the
-// console gets its mode back first. FALSE passes the event on to the handler
-// installed before this one (the runner's), which ends the process.
-BOOL WINAPI giveBackMode(DWORD) {
-    ::SetConsoleMode(changedInput, foundMode);
-    return FALSE;
-}
 
 struct HoldingOutput {
     HoldingOutput() { ::AcquireSRWLockExclusive(&outputLock); }
@@ -50,18 +44,122 @@ bool isConsole(HANDLE h) {
     return h != nullptr && ::GetConsoleMode(h, &mode) != 0;
 }
 
+// Writes all of `bytes`, or stops at the first failed write (a closed or
+// broken reader: the line is dropped quietly).
+void writeBytes(HANDLE out, std::string_view bytes) {
+    while (!bytes.empty()) {
+        DWORD n = 0;
+        if (!::WriteFile(out, bytes.data(), static_cast<DWORD>(bytes.size()), &n, nullptr) || n == 0) return;
+        bytes.remove_prefix(n);
+    }
+}
+
+// The thread that prepared the console: the one that waits for Enter.
+DWORD mainThread = 0;
+
+// One line for writeOnItsOwnThread, which the thread frees when done.
+struct PipeWrite {
+    std::string line;
+    HANDLE out = nullptr;
+    HANDLE holding = nullptr;  // set once the thread holds the lock
+};
+
+DWORD WINAPI writeHolding(void* p) {
+    PipeWrite* write = static_cast<PipeWrite*>(p);
+    {
+        const HoldingOutput hold;
+        ::SetEvent(write->holding);  // from here on only the caller uses the event
+        if (!ending) writeBytes(write->out, write->line);
+    }
+    delete write;
+    return 0;
+}
+
+// Writes `line` on a thread of its own and returns once that thread holds
+// the lock, so the lines keep their order. False where no thread could be
+// started: nothing is written then.
+bool writeOnItsOwnThread(HANDLE out, std::string_view line) noexcept {
+    PipeWrite* write = new (std::nothrow) PipeWrite;
+    if (write == nullptr) return false;
+    try {
+        write->line.assign(line);
+    } catch (...) {
+        delete write;
+        return false;
+    }
+    write->out = out;
+    HANDLE holding = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    write->holding = holding;
+    HANDLE thread = holding != nullptr ? ::CreateThread(nullptr, 0, writeHolding, write, 0, nullptr) : nullptr;
+    if (thread == nullptr) {
+        if (holding != nullptr) ::CloseHandle(holding);
+        delete write;
+        return false;
+    }
+    ::CloseHandle(thread);
+    ::WaitForSingleObject(holding, INFINITE);
+    ::CloseHandle(holding);
+    return true;
+}
+
+// The end, whether it comes from the tool itself or from the console: a
+// line already being written is finished first, so that every line that
+// shows is whole; a write that a stalled reader holds up longer than a
+// second ends with the process. No other line begins.
+[[noreturn]] void endWith(UINT status) {
+    ending = true;
+    const ULONGLONG deadline = ::GetTickCount64() + 1000;
+    while (!::TryAcquireSRWLockExclusive(&outputLock) && ::GetTickCount64() < deadline) ::Sleep(1);
+    // The console is shared with the parent, which reads it next.
+    if (HANDLE in = changedInput.load(); in != nullptr) ::SetConsoleMode(in, foundMode);
+    // TerminateProcess, unlike ExitProcess (and so exit or _Exit), runs no
+    // DLL detach code, which could wait for a lock held by a worker that is
+    // stopped midway; the workers and their children are left as they are.
+    ::TerminateProcess(::GetCurrentProcess(), status);
+    for (;;) ::Sleep(INFINITE);  // termination is under way
+}
+
+// Ctrl+C, Ctrl+Break and closing the console end the tool as Enter does,
+// with the status the system's own handler gives. The runner's handler,
+// installed after this one, runs first and has let the child starts under
+// way finish.
+BOOL WINAPI endOnControl(DWORD event) {
+    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT) return FALSE;
+    endWith(static_cast<UINT>(STATUS_CONTROL_C_EXIT));
+}
+
+// Whether a character typed is waiting in the console's input, so that a
+// read of one character returns at once: the events before it (a key
+// released, the mouse, a resize) are passed over by the read. Only the
+// first events are looked at: a character behind more of them counts as
+// not typed yet.
+bool typedAhead(HANDLE in) {
+    INPUT_RECORD events[64];
+    DWORD n = 0;
+    if (!::PeekConsoleInputW(in, events, static_cast<DWORD>(std::size(events)), &n)) return false;
+    for (DWORD i = 0; i < n; ++i) {
+        const INPUT_RECORD& e = events[i];
+        if (e.EventType == KEY_EVENT && e.Event.KeyEvent.bKeyDown && e.Event.KeyEvent.uChar.UnicodeChar != 0)
+            return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 void prepare() {
-    // Nothing to do: a missing standard handle is skipped where it is used,
-    // and a closed reader makes a write fail rather than end the process.
+    mainThread = ::GetCurrentThreadId();
+    // A missing standard handle is skipped where it is used, and a closed
+    // reader makes a write fail rather than end the process.
+    ::SetConsoleCtrlHandler(endOnControl, TRUE);
 }
 
 void writeLine(std::string_view line) {
-    const HoldingOutput hold;
     HANDLE out = standard(STD_OUTPUT_HANDLE);
-    if (out == nullptr || line.empty() || ending) return;
+    if (out == nullptr || line.empty()) return;
     if (isConsole(out)) {
+        const HoldingOutput hold;
+        if (ending) return;
         // Wide characters: the Chinese words show whatever the code page.
         const std::wstring wide = text::widen(line);  // what is not UTF-8 shows as U+FFFD
         std::wstring_view rest = wide;
@@ -72,12 +170,16 @@ void writeLine(std::string_view line) {
         }
         return;
     }
-    // A pipe or a file: the bytes unchanged, "\n" staying "\n".
-    while (!line.empty()) {
-        DWORD n = 0;
-        if (!::WriteFile(out, line.data(), static_cast<DWORD>(line.size()), &n, nullptr) || n == 0) return;
-        line.remove_prefix(n);
-    }
+    // A pipe or a file: the bytes unchanged, "\n" staying "\n". A pipe that
+    // nobody reads holds the write up for ever, and the main thread must
+    // still come to its wait for Enter and to the end: its lines are
+    // written on a thread of their own, which takes the lock before this
+    // call returns, so the order of the lines stays.
+    if (::GetCurrentThreadId() == mainThread && ::GetFileType(out) == FILE_TYPE_PIPE &&
+        writeOnItsOwnThread(out, line))
+        return;
+    const HoldingOutput hold;
+    if (!ending) writeBytes(out, line);
 }
 
 void waitForEnter() {
@@ -91,29 +193,44 @@ void waitForEnter() {
         // needs echo for the user to see the line, and processed input for
         // Enter to give "\r\n".
         constexpr DWORD kLines = ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT | ENABLE_PROCESSED_INPUT;
-        if ((mode & kLines) != kLines && ::SetConsoleMode(in, mode | kLines)) {
-            changedInput = in;
+        if ((mode & kLines) != kLines) {
             foundMode = mode;
-            mode |= kLines;
-            ::SetConsoleCtrlHandler(giveBackMode, TRUE);
+            changedInput = in;
+            if (::SetConsoleMode(in, mode | kLines)) mode |= kLines;
         }
+        // Where the console refuses the change (under Wine one opened for
+        // reading only does), each Enter still comes as a lone carriage
+        // return: that ends the line, as a line feed does.
+        const bool lineInput = (mode & ENABLE_LINE_INPUT) != 0;
         long last = -1;  // the last unit taken, -1 once the input is at its end
-        readTwiceWide([in, &last]() -> long {
+        readTwiceWide([in, lineInput, &last]() -> long {
             wchar_t unit = 0;
             DWORD n = 0;
             if (!::ReadConsoleW(in, &unit, 1, &n, nullptr) || n != 1) return last = -1;
+            if (!lineInput && unit == L'\r') unit = L'\n';
             return last = static_cast<long>(unit);
         });
         // The console keeps the rest of a line read in part for the next
         // read of that console, which would be cmd.exe's: it would run the
         // rest of the line that ended the tool ("it" of "quit") as a
-        // command. That rest is taken too. With line input every line ends
-        // in "\r\n", so this reads only what the line already holds.
-        if ((mode & ENABLE_LINE_INPUT) == 0) return;
+        // command. That rest is taken too, in large reads: a read in line
+        // input gives no more than the rest of the line, and every line
+        // ends in "\r\n", so this waits for nothing typed later.
+        if (!lineInput) {
+            // Each key comes as it is typed: only what has been typed
+            // already is taken, up to the carriage return of its Enter.
+            while (last >= 0 && last != L'\n' && typedAhead(in)) {
+                wchar_t unit = 0;
+                DWORD n = 0;
+                last = ::ReadConsoleW(in, &unit, 1, &n, nullptr) && n == 1 && unit != L'\r' ? unit : -1;
+            }
+            return;
+        }
+        wchar_t rest[4096];
         while (last >= 0 && last != L'\n') {
-            wchar_t unit = 0;
             DWORD n = 0;
-            last = ::ReadConsoleW(in, &unit, 1, &n, nullptr) && n == 1 ? static_cast<long>(unit) : -1;
+            if (!::ReadConsoleW(in, rest, static_cast<DWORD>(std::size(rest)), &n, nullptr) || n == 0) return;
+            last = static_cast<long>(rest[n - 1]);
         }
         return;
     }
@@ -125,20 +242,6 @@ void waitForEnter() {
     });
 }
 
-void endProcess() {
-    // A line already being written is finished first, so that every line
-    // that shows is whole; a write that a stalled reader holds up longer
-    // than a second ends with the process.
-    ending = true;
-    const ULONGLONG deadline = ::GetTickCount64() + 1000;
-    while (!::TryAcquireSRWLockExclusive(&outputLock) && ::GetTickCount64() < deadline) ::Sleep(1);
-    // The console is shared with the parent, which reads it next.
-    if (changedInput != nullptr) ::SetConsoleMode(changedInput, foundMode);
-    // TerminateProcess, unlike ExitProcess (and so exit or _Exit), runs no
-    // DLL detach code, which could wait for a lock held by a worker that is
-    // stopped midway; the workers and their children are left as they are.
-    ::TerminateProcess(::GetCurrentProcess(), 0);
-    for (;;) ::Sleep(INFINITE);  // termination is under way
-}
+void endProcess() { endWith(0); }
 
 }  // namespace console

@@ -26,10 +26,11 @@ CommandOutput PSCommandOutputNoSplit(std::string_view cmd);
 // signal dispositions the process inherited (a signal its parent left
 // ignored stays ignored), but starts with SIGPIPE, SIGCHLD, SIGXFSZ and any
 // signal the process handles at their default, with an empty signal mask
-// and with no descriptor beyond its three standard streams. On Windows, Ctrl+C,
-// Ctrl+Break and closing the console end the process only once no child
-// start is under way, and neither the process nor its children show the
-// system's error boxes.
+// and with no descriptor beyond its three standard streams. On Windows,
+// Ctrl+C, Ctrl+Break and closing the console first wait for the starts
+// under way, and no start begins after them; then the console control
+// handler installed before this call ends the process (console::prepare's).
+// Neither the process nor its children show the system's error boxes.
 void prepare();
 
 // For the end of the process, just before it ends: leaves no child

@@ -157,14 +157,11 @@ namespace {
 // through the system's own handler, often in the middle of a child's start,
 // which leaves that child suspended for ever. Here the end waits for the
 // starts under way and keeps the gate, as the tool's own end does, then
-// comes with the status the system's handler gives. TerminateProcess, unlike
-// ExitProcess, runs no DLL detach code, which could wait for a lock held by
-// a worker stopped midway.
-BOOL WINAPI endOnControl(DWORD event) {
-    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT) return FALSE;
-    stopStarting();
-    ::TerminateProcess(::GetCurrentProcess(), STATUS_CONTROL_C_EXIT);
-    for (;;) ::Sleep(INFINITE);  // termination is under way
+// passes the event on to the handler installed before this one: the
+// console's, which finishes the line being written and ends the process.
+BOOL WINAPI stopStartingOnControl(DWORD event) {
+    if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT || event == CTRL_CLOSE_EVENT) stopStarting();
+    return FALSE;
 }
 
 }  // namespace
@@ -182,7 +179,7 @@ void prepare() {
     // between the workers, the mode being the process's. The modes the
     // parent chose stay.
     ::SetErrorMode(::GetErrorMode() | SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
-    ::SetConsoleCtrlHandler(endOnControl, TRUE);
+    ::SetConsoleCtrlHandler(stopStartingOnControl, TRUE);
 }
 
 }  // namespace ps

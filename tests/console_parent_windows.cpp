@@ -2,15 +2,18 @@
 // it one under Wine too), for the tests of the tool at a console:
 //   console_parent <tool> <mode> <line>...
 // It sets the console's input mode to <mode> (hexadecimal; "-" keeps the
-// console's own), starts <tool> on that console (standard input the console,
-// standard output a pipe), and once the tool's four lines are out types each
-// <line> followed by Enter as key presses ("^C" instead sends the console a
-// Ctrl+C, which the parent itself lets pass). When the tool has ended (or 20
+// console's own; a leading "r" hands the tool the console opened for
+// reading only, whose mode it cannot change), starts <tool> on that console
+// (standard input the console, standard output a pipe), and once the tool's
+// four lines are out types each <line> followed by Enter as key presses
+// ("^C" instead sends the console a Ctrl+C, which the parent itself lets
+// pass; "^L<n>" types a line of n "x"). When the tool has ended (or 20
 // seconds have passed) it types "end" and Enter and reads one line from the
 // console, as the next program to read it (cmd.exe) would. It writes what the
 // tool wrote, then "--\n" and the report:
 //   ended <1 or 0>, status <the tool's exit status>
 //   before <mode set> after <mode once the tool has ended>
+//   reading <the mode while the tool waits for its Enter>
 //   next <the line read afterwards, "\r" and "\n" shown as such>
 
 #include <cstdio>
@@ -90,9 +93,17 @@ int wmain(int argc, wchar_t** argv) {
         ::WriteFile(::GetStdHandle(STD_OUTPUT_HANDLE), "--\nno console\n", 14, &written, nullptr);
         return 1;
     }
-    if (std::wstring(argv[2]) != L"-") {
-        mode = std::wcstoul(argv[2], nullptr, 16);
+    const bool readOnly = argv[2][0] == L'r';
+    const wchar_t* setMode = argv[2] + (readOnly ? 1 : 0);
+    if (std::wstring(setMode) != L"-") {
+        mode = std::wcstoul(setMode, nullptr, 16);
         if (!::SetConsoleMode(console, mode)) return 3;
+    }
+    HANDLE toolInput = console;
+    if (readOnly) {
+        toolInput = ::CreateFileW(L"CONIN$", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited,
+                                  OPEN_EXISTING, 0, nullptr);
+        if (toolInput == INVALID_HANDLE_VALUE) return 6;
     }
 
     HANDLE outRead = nullptr, outWrite = nullptr;
@@ -101,7 +112,7 @@ int wmain(int argc, wchar_t** argv) {
     STARTUPINFOW start{};
     start.cb = sizeof start;
     start.dwFlags = STARTF_USESTDHANDLES;
-    start.hStdInput = console;
+    start.hStdInput = toolInput;
     start.hStdOutput = outWrite;
     start.hStdError = outWrite;
     PROCESS_INFORMATION tool{};
@@ -112,11 +123,20 @@ int wmain(int argc, wchar_t** argv) {
 
     std::string out;
     readLines(outRead, out, 4, 20000);
+    // The tool sets its mode as it begins to wait, which may come a moment
+    // after its lines.
+    DWORD reading = mode;
+    for (int i = 0; i < 200 && ::GetConsoleMode(console, &reading) && reading == mode; ++i) ::Sleep(10);
     ::SetConsoleCtrlHandler(letPass, TRUE);
     std::wstring typed;
     for (int i = 3; i < argc; ++i) {
-        if (std::wstring(argv[i]) != L"^C") {
-            typed += std::wstring(argv[i]) + L"\r";
+        const std::wstring arg = argv[i];
+        if (arg.starts_with(L"^L")) {
+            typed += std::wstring(std::wcstoul(arg.c_str() + 2, nullptr, 10), L'x') + L"\r";
+            continue;
+        }
+        if (arg != L"^C") {
+            typed += arg + L"\r";
             continue;
         }
         type(console, typed);
@@ -140,8 +160,8 @@ int wmain(int argc, wchar_t** argv) {
     if (!::ReadConsoleW(console, line, 256, &n, nullptr)) n = 0;
 
     char report[512];
-    std::snprintf(report, sizeof report, "--\nended %d, status %lx\nbefore %lx after %lx\nnext %s\n", ended ? 1 : 0,
-                  status, mode, after, shown(std::wstring(line, n)).c_str());
+    std::snprintf(report, sizeof report, "--\nended %d, status %lx\nbefore %lx after %lx\nreading %lx\nnext %s\n",
+                  ended ? 1 : 0, status, mode, after, reading, shown(std::wstring(line, n)).c_str());
     out += report;
     DWORD written = 0;  // bytes unchanged, "\n" staying "\n"
     ::WriteFile(::GetStdHandle(STD_OUTPUT_HANDLE), out.data(), static_cast<DWORD>(out.size()), &written, nullptr);

@@ -190,6 +190,28 @@ TEST_F(TheEnd, CtrlCDuringStartUpLeavesNoChildHalfStarted) {
     EXPECT_EQ(otherStatus, 0) << "runs not ended with STATUS_CONTROL_C_EXIT, the last with 0x" << std::hex << status;
 }
 
+// Standard output a pipe that nobody reads and that cannot take even the
+// banner, standard input at its end: the main thread's first write is held
+// up, yet the end comes within a second or so, as it does for a worker's
+// line held up so (LongLines below).
+TEST_F(TheEnd, ComesThoughNobodyReadsTheOutput) {
+    const win::Handle nul = openNul(GENERIC_WRITE);
+    win::Handle outRead, outWrite, inRead, inWrite;
+    ASSERT_TRUE(::CreatePipe(&outRead.h, &outWrite.h, nullptr, 1) && ::CreatePipe(&inRead.h, &inWrite.h, nullptr, 0));
+    const win::StartedTool tool = start(inRead.h, outWrite.h, nul.h);
+    ASSERT_EQ(tool.error, "");
+    outWrite.reset();
+    inRead.reset();
+    inWrite.reset();
+    const bool ended = ::WaitForSingleObject(tool.process.h, 10000) == WAIT_OBJECT_0;
+    DWORD status = 1;
+    if (!ended) ::TerminateProcess(tool.process.h, 1);
+    ::GetExitCodeProcess(tool.process.h, &status);
+    win::endChildrenOf(tool.process.h);
+    EXPECT_TRUE(ended) << "still running 10 s after the end of its input";
+    EXPECT_EQ(status, 0u);
+}
+
 std::string repeated(const std::string& piece, int times) {
     std::string text;
     for (int i = 0; i < times; ++i) text += piece;
@@ -200,20 +222,21 @@ constexpr int kEntries = 8000;
 
 struct Ended {
     std::string out;
-    bool exited = false;  // within ten seconds of the Enter
+    bool exited = false;  // within ten seconds of the end
     DWORD status = 1;
 };
 
 // Both answers make lines far longer than the pipe to the reader holds, and
 // the reader stops reading once the first has begun: that line's write is
-// under way when Enter comes, and the other line waits to begin. Then the
-// reader reads on to the end, or (`readOn` false) not at all.
+// under way when the end comes (Enter, or with `ctrlC` Ctrl+C in the tool's
+// console), and the other line waits to begin. Then the reader reads on to
+// the end, or (`readOn` false) not at all.
 class LongLines : public TheEnd {
 protected:
-    Ended endWhileALineIsWritten(bool readOn) const;
+    Ended endWhileALineIsWritten(bool ctrlC, bool readOn) const;
 };
 
-Ended LongLines::endWhileALineIsWritten(bool readOn) const {
+Ended LongLines::endWhileALineIsWritten(bool ctrlC, bool readOn) const {
     write("memory.txt",
           repeated("Capacity   : 8589934592\r\nMemoryType : 26\r\nSpeed      : 2667\r\n\r\n", kEntries));
     write("disk.txt",
@@ -225,18 +248,27 @@ Ended LongLines::endWhileALineIsWritten(bool readOn) const {
     const win::Handle nul = openNul(GENERIC_WRITE);
     if (!::CreatePipe(&outRead.h, &outWrite.h, nullptr, 4096) || !::CreatePipe(&inRead.h, &inWrite.h, nullptr, 0))
         return ended;
-    const win::StartedTool tool = start(inRead.h, outWrite.h, nul.h);
+    const win::StartedTool tool =
+        ctrlC
+            ? win::startToolInConsole(HWGLANCE_TOOL, {}, {HWGLANCE_DOUBLE_DIR}, fixtures_.string(), inRead.h,
+                                      outWrite.h, nul.h)
+            : start(inRead.h, outWrite.h, nul.h);
     outWrite.reset();
     if (tool.process.h != nullptr) {
         readUntil(outRead.h, ended.out, [](const std::string& t) { return t.size() > kBanner.size() + 100; }, 20000);
         ::Sleep(500);  // for the other line to come up
-        DWORD n = 0;
-        ::WriteFile(inWrite.h, "\n\n", 2, &n, nullptr);
-        // The tool reads its input through its own end of the pipe, which
-        // this test holds too: once both bytes are gone, the end is under way.
-        DWORD left = 2;
-        for (int i = 0; i < 5000 && ::PeekNamedPipe(inRead.h, nullptr, 0, nullptr, &left, nullptr) && left > 0; ++i)
-            ::Sleep(2);
+        if (ctrlC) {
+            ::GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0);
+        } else {
+            DWORD n = 0;
+            ::WriteFile(inWrite.h, "\n\n", 2, &n, nullptr);
+            // The tool reads its input through its own end of the pipe, which
+            // this test holds too: once both bytes are gone, the end is under way.
+            DWORD left = 2;
+            for (int i = 0; i < 5000 && ::PeekNamedPipe(inRead.h, nullptr, 0, nullptr, &left, nullptr) && left > 0;
+                 ++i)
+                ::Sleep(2);
+        }
         if (readOn) {
             ::Sleep(300);  // the end waits for the line, or (were it not to) has cut it off
             readUntil(outRead.h, ended.out, [](const std::string&) { return false; }, 20000);
@@ -248,35 +280,46 @@ Ended LongLines::endWhileALineIsWritten(bool readOn) const {
     return ended;
 }
 
+// Enter, as Ctrl+C (which ends with the status Windows gives a program it
+// ends on Ctrl+C).
 TEST_F(LongLines, TheEndFinishesTheLineUnderWayAndBeginsNoOther) {
     std::string memory = "Memory:" + repeated("8GB 2667Mhz DDR4,", kEntries);
     memory.back() = '\n';
     std::string disk = "Disk:" + repeated("931GB SSD,", kEntries);
     disk.back() = '\n';
-    const Ended ended = endWhileALineIsWritten(true);
-    EXPECT_TRUE(ended.exited);
-    EXPECT_EQ(ended.status, 0u);
-    EXPECT_TRUE(ended.out == kBanner + memory || ended.out == kBanner + disk)
-        << ended.out.size() << " bytes, where a whole line gives " << kBanner.size() + memory.size() << " or "
-        << kBanner.size() + disk.size() << ": " << ended.out.substr(0, kBanner.size() + 60) << "...";
+    for (const bool ctrlC : {false, true}) {
+        if (ctrlC && !win::attachConsole()) GTEST_SKIP() << "no console to send Ctrl+C in";
+        SCOPED_TRACE(ctrlC ? "Ctrl+C" : "Enter");
+        const Ended ended = endWhileALineIsWritten(ctrlC, true);
+        EXPECT_TRUE(ended.exited);
+        EXPECT_EQ(ended.status, ctrlC ? static_cast<DWORD>(STATUS_CONTROL_C_EXIT) : 0u);
+        EXPECT_TRUE(ended.out == kBanner + memory || ended.out == kBanner + disk)
+            << ended.out.size() << " bytes, where a whole line gives " << kBanner.size() + memory.size() << " or "
+            << kBanner.size() + disk.size() << ": " << ended.out.substr(0, kBanner.size() + 60) << "...";
+    }
 }
 
 // A reader that reads no more holds the line's write up for ever: the end
 // waits for it a while, not for ever.
 TEST_F(LongLines, TheEndComesWhenTheReaderStopsReading) {
-    const Ended ended = endWhileALineIsWritten(false);
-    EXPECT_TRUE(ended.exited);
-    EXPECT_EQ(ended.status, 0u);
+    for (const bool ctrlC : {false, true}) {
+        if (ctrlC && !win::attachConsole()) GTEST_SKIP() << "no console to send Ctrl+C in";
+        SCOPED_TRACE(ctrlC ? "Ctrl+C" : "Enter");
+        const Ended ended = endWhileALineIsWritten(ctrlC, false);
+        EXPECT_TRUE(ended.exited);
+        EXPECT_EQ(ended.status, ctrlC ? static_cast<DWORD>(STATUS_CONTROL_C_EXIT) : 0u);
+    }
 }
 
 // The tool at a console its parent owns (console_parent_windows.cpp), the
 // lines typed as key presses once its report is out.
 struct AtTheConsole {
     const char* name;
-    std::string mode;                // the input mode the parent leaves ("-": the console's own)
+    std::string mode;                // the input mode the parent leaves ("-": the console's own; "r": read only)
     std::vector<std::string> lines;  // each typed with Enter
     std::string next;                // the line the parent reads once the tool has ended ("": not looked at)
     std::string status = "0";        // the tool's exit status, in hexadecimal
+    std::string reading = "";        // the mode the tool reads with ("": not looked at)
 };
 void PrintTo(const AtTheConsole& c, std::ostream* os) { *os << c.name; }
 
@@ -310,6 +353,9 @@ TEST_P(Console, EndsAndLeavesTheConsoleAsItWas) {
     ASSERT_TRUE(before != std::string::npos && after != std::string::npos) << report;
     const std::string set = report.substr(before + 7, after - before - 7);
     EXPECT_EQ(report.substr(after + 7, set.size() + 1), set + "\n") << report;
+    if (!c.reading.empty()) {
+        EXPECT_NE(report.find("reading " + c.reading + "\n"), std::string::npos) << report;
+    }
     if (!c.next.empty()) {
         EXPECT_NE(report.find("next " + c.next + "\n"), std::string::npos) << report;
     }
@@ -319,10 +365,24 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, Console,
     ::testing::Values(
         // Each Enter a lone carriage return: the reads would wait for ever.
-        AtTheConsole{"WithoutLineInputOneCharacter", "1", {"x"}, "end\\r\\n"},
-        AtTheConsole{"WithoutLineInputTwoEnters", "0", {"", ""}, "end\\r\\n"},
+        // The tool reads with line input, echo and processed input, and
+        // gives back the mode it found.
+        AtTheConsole{"WithoutLineInputOneCharacter", "1", {"x"}, "end\\r\\n", "0", "7"},
+        AtTheConsole{"WithoutLineInputTwoEnters", "0", {"", ""}, "end\\r\\n", "0", "7"},
+        // Line input alone is not enough: the line typed must show, and
+        // Enter must give "\r\n".
+        AtTheConsole{"LineInputWithoutEcho", "3", {"quit", "next"}, "next\\r\\n", "0", "7"},
+        AtTheConsole{"LineInputWithoutProcessedInput", "16", {"x"}, "end\\r\\n", "0", "17"},
+        // Where the console refuses the change, a lone carriage return ends
+        // the line all the same, and the line typed after it stays.
+        AtTheConsole{"RefusedWithoutLineInputOneCharacter", "r1", {"x", "next"}, "next\\r\\n", "0", "1"},
+        AtTheConsole{"RefusedWithoutLineInputTwoEnters", "r0", {"", "", "next"}, "next\\r\\n", "0", "0"},
+        AtTheConsole{"RefusedWithoutLineInputTheRestOfTheLine", "r1", {"quit", "next"}, "next\\r\\n", "0", "1"},
         // The rest of the line is the tool's; the line after it is the parent's.
         AtTheConsole{"TheRestOfTheLineIsTaken", "-", {"quit", "next"}, "next\\r\\n"},
+        // However long: taken a character at a time, this one took some
+        // twenty seconds to go.
+        AtTheConsole{"TheRestOfALongLineIsTaken", "-", {"^L100001", "next"}, "next\\r\\n"},
         // Ended by Ctrl+C: the console gets its mode back all the same. What
         // the next reader gets after a read cut short is the console's own
         // affair (Wine's drops a character).
