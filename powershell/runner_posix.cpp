@@ -23,6 +23,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "powershell/child_start_posix.h"
 #include "powershell/output.h"
 #include "powershell/runner.h"
 
@@ -127,7 +128,7 @@ void findChildSignals() {
     gChildSignals = found;
 }
 
-// In the child of vfork, with every signal blocked.
+// In the child, with every signal blocked.
 void resetSignalsForChild() {
     struct sigaction byDefault {};
     byDefault.sa_handler = SIG_DFL;
@@ -144,7 +145,7 @@ int descriptorNamed(const char* name) {
     return *name == '\0' ? fd : -1;
 }
 
-// In the child of vfork: closes every descriptor above standard error, so
+// In the child: closes every descriptor above standard error, so
 // that one the tool inherited without close-on-exec never reaches
 // PowerShell. `openMax` bounds the descriptor numbers. Without close_range
 // (Linux before 5.9, or a seccomp filter that refuses it) the kernel's list
@@ -173,48 +174,57 @@ void closeOtherDescriptors(int openMax) {
     for (int fd = STDERR_FILENO + 1; fd < openMax; ++fd) ::close(fd);
 }
 
+// What the child needs, ready before it starts: it allocates nothing.
+struct ChildPlan {
+    const char* file;
+    char* const* argv;
+    int null, out, err;  // its standard input, output and error
+    int descriptorBound;
+    volatile int execError;  // the child's one write: why it could not become PowerShell
+};
+
+// The child, in this process's memory until exec: it makes only
+// async-signal-safe calls and changes nothing but `execError`. It starts
+// with every signal blocked, so no handler of the tool's ever runs in it
+// before its disposition is settled.
+int becomePowerShell(void* planned) {
+    ChildPlan& plan = *static_cast<ChildPlan*>(planned);
+    resetSignalsForChild();
+    sigset_t none;
+    sigemptyset(&none);
+    ::pthread_sigmask(SIG_SETMASK, &none, nullptr);
+    const int targets[3] = {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}, sources[3] = {plan.null, plan.out, plan.err};
+    for (int i = 0; i < 3; ++i) {
+        // dup2 onto itself keeps close-on-exec: clear it instead.
+        const int rc = sources[i] == targets[i] ? ::fcntl(targets[i], F_SETFD, 0) : ::dup2(sources[i], targets[i]);
+        if (rc < 0) {
+            plan.execError = errno;
+            ::_exit(127);
+        }
+    }
+    closeOtherDescriptors(plan.descriptorBound);
+    ::execve(plan.file, plan.argv, environ);
+    plan.execError = errno;
+    ::_exit(127);
+}
+
 // Starts the child with /dev/null (`null`) as standard input, the pipes'
 // write ends as standard output and standard error and no other descriptor,
 // the signal dispositions of resetSignalsForChild and an empty signal mask.
-// The child of vfork runs in this thread's memory until it has called exec:
-// it makes only async-signal-safe calls and changes nothing but
-// `execError`. Every signal stays blocked until its disposition is settled,
-// so no handler of the tool's ever runs in the child. 0, or the errno of the
-// failed start.
+// 0, or the errno of the failed start.
 int spawn(pid_t& pid, const char* file, char* const argv[], int null, int out, int err) {
     const long openMax = ::sysconf(_SC_OPEN_MAX);  // RLIMIT_NOFILE: never unlimited on Linux
-    const int descriptorBound = openMax > 0 && openMax < INT_MAX ? static_cast<int>(openMax) : INT_MAX;
+    ChildPlan plan{file, argv, null, out, err, openMax > 0 && openMax < INT_MAX ? static_cast<int>(openMax) : INT_MAX, 0};
     sigset_t all, saved;
     sigfillset(&all);
     ::pthread_sigmask(SIG_SETMASK, &all, &saved);
-    volatile int execError = 0;
-    pid = ::vfork();
-    if (pid == 0) {
-        resetSignalsForChild();
-        sigset_t none;
-        sigemptyset(&none);
-        ::pthread_sigmask(SIG_SETMASK, &none, nullptr);
-        const int targets[3] = {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}, sources[3] = {null, out, err};
-        for (int i = 0; i < 3; ++i) {
-            // dup2 onto itself keeps close-on-exec: clear it instead.
-            const int rc = sources[i] == targets[i] ? ::fcntl(targets[i], F_SETFD, 0) : ::dup2(sources[i], targets[i]);
-            if (rc < 0) {
-                execError = errno;
-                ::_exit(127);
-            }
-        }
-        closeOtherDescriptors(descriptorBound);
-        ::execve(file, argv, environ);
-        execError = errno;
-        ::_exit(127);
-    }
-    const int forkError = errno;
+    const int startError = startChild(becomePowerShell, &plan, pid);
     ::pthread_sigmask(SIG_SETMASK, &saved, nullptr);
-    if (pid < 0) return forkError;
-    if (execError != 0) {
+    if (startError != 0) return startError;
+    if (plan.execError != 0) {
         while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
         }
-        return execError;
+        return plan.execError;
     }
     return 0;
 }
@@ -350,7 +360,7 @@ void prepare() {
 }
 
 // Not needed here: the end of the process (_Exit) frees nothing and runs no
-// exit handlers, and a child between vfork and exec holds its own reference
+// exit handlers, and a child between its start and exec holds its own reference
 // to the address space, which outlives the tool's threads. Such a child
 // goes on to exec as usual, like any child still running at the end.
 void stopStarting() {}
