@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
+#include <mutex>
 #include <new>
 #include <optional>
 #include <span>
@@ -18,6 +20,7 @@
 #include <fcntl.h>
 #include <malloc.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -85,6 +88,41 @@ struct Fd {
     }
 };
 
+// A refusal that passes as other processes end: a start refused for want of
+// a process (EAGAIN: the user's RLIMIT_NPROC, the system's or the cgroup's
+// limit on tasks), a pipe or /dev/null refused for want of a descriptor
+// (EMFILE under RLIMIT_NOFILE, ENFILE for the system's table). The other
+// workers' children end within milliseconds and give theirs back, so the
+// call is tried again a little later, as shells do for fork, with waits
+// that double from the first to the longest. The waits are counted against
+// one budget per thread: each worker asks its questions one after another
+// on a thread of its own, so a worker whose children cannot start at all
+// gives up within one budget and shows its label, not one budget per
+// question, and every answer that can be had within it still comes.
+struct RetrySchedule {
+    std::chrono::milliseconds firstWait, longestWait, budget;
+};
+constexpr RetrySchedule kTransientRetry{std::chrono::milliseconds(1), std::chrono::milliseconds(250),
+                                        std::chrono::milliseconds(2000)};
+thread_local std::chrono::milliseconds tRetryLeft = kTransientRetry.budget;
+
+// `attempt()` (0, or an errno) until it succeeds, fails for good, or this
+// thread's budget is spent.
+template <typename Attempt>
+int retryingTransient(Attempt attempt, std::initializer_list<int> transient) {
+    std::chrono::milliseconds wait = kTransientRetry.firstWait;
+    for (;;) {
+        const int rc = attempt();
+        if (rc == 0 || std::find(transient.begin(), transient.end(), rc) == transient.end() ||
+            tRetryLeft.count() <= 0)
+            return rc;
+        const std::chrono::milliseconds now = std::min(wait, tRetryLeft);
+        std::this_thread::sleep_for(now);
+        tRetryLeft -= now;
+        wait = std::min(wait * 2, kTransientRetry.longestWait);
+    }
+}
+
 struct Pipe {
     Fd read, write;
     // 0, or the errno of the failed call, which is never 0: a caller that
@@ -95,6 +133,35 @@ struct Pipe {
         read = Fd(ends[0]);
         write = Fd(ends[1]);
         return 0;
+    }
+};
+
+// The child's five descriptors: its standard input, and both ends of the
+// pipes for its output and its error.
+struct ChildEnds {
+    Pipe out, err;
+    Fd null;
+    const char* failed = nullptr;  // what could not be opened
+
+    // All of them, or none, and one thread at a time: workers that each held
+    // a part while they tried for the rest could keep one another from ever
+    // holding all five, in step, until their budgets ran out. 0, or the
+    // errno of the failed call.
+    int open() {
+        static std::mutex opening;
+        const std::lock_guard<std::mutex> one(opening);
+        int code = out.open();
+        failed = "pipe";
+        if (code == 0) code = err.open();
+        if (code == 0) {
+            failed = "/dev/null";
+            null = Fd(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+            if (null.fd < 0) code = errno != 0 ? errno : EMFILE;
+        }
+        if (code == 0) return 0;
+        out = Pipe();
+        err = Pipe();
+        return code;
     }
 };
 
@@ -147,12 +214,12 @@ int descriptorNamed(const char* name) {
 
 // In the child: closes every descriptor above standard error, so
 // that one the tool inherited without close-on-exec never reaches
-// PowerShell. `openMax` bounds the descriptor numbers. Without close_range
+// PowerShell. `bound` is above every descriptor number. Without close_range
 // (Linux before 5.9, or a seccomp filter that refuses it) the kernel's list
 // of this process's descriptors is walked with raw getdents64, as readdir
 // may allocate; where even that cannot be read, every number up to the
 // bound is closed.
-void closeOtherDescriptors(int openMax) {
+void closeOtherDescriptors(int bound) {
     if (::close_range(3, ~0U, 0) == 0) return;
     const int dir = ::open("/proc/self/fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
@@ -171,7 +238,21 @@ void closeOtherDescriptors(int openMax) {
         ::close(dir);
         if (n == 0) return;
     }
-    for (int fd = STDERR_FILENO + 1; fd < openMax; ++fd) ::close(fd);
+    for (int fd = STDERR_FILENO + 1; fd < bound; ++fd) ::close(fd);
+}
+
+// Above every descriptor number the process may hold, for the last-resort
+// closing. The soft RLIMIT_NOFILE is not that bound: a parent may have
+// opened descriptors and then lowered it, and they stay open above it. The
+// hard limit is, though it may be unlimited or huge, which would make a
+// start close numbers for ever: capped, as the kernel's own nr_open is by
+// default.
+int descriptorBound() {
+    constexpr rlim_t kMostDescriptors = rlim_t{1} << 20;
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_max == RLIM_INFINITY || limit.rlim_max > kMostDescriptors)
+        return static_cast<int>(kMostDescriptors);
+    return static_cast<int>(limit.rlim_max);
 }
 
 // What the child needs, ready before it starts: it allocates nothing.
@@ -213,8 +294,7 @@ int becomePowerShell(void* planned) {
 // the signal dispositions of resetSignalsForChild and an empty signal mask.
 // 0, or the errno of the failed start.
 int spawn(pid_t& pid, const char* file, char* const argv[], int null, int out, int err) {
-    const long openMax = ::sysconf(_SC_OPEN_MAX);  // RLIMIT_NOFILE: never unlimited on Linux
-    ChildPlan plan{file, argv, null, out, err, openMax > 0 && openMax < INT_MAX ? static_cast<int>(openMax) : INT_MAX, 0};
+    ChildPlan plan{file, argv, null, out, err, descriptorBound(), 0};
     sigset_t all, saved;
     sigfillset(&all);
     ::pthread_sigmask(SIG_SETMASK, &all, &saved);
@@ -229,22 +309,8 @@ int spawn(pid_t& pid, const char* file, char* const argv[], int null, int out, i
     return 0;
 }
 
-// A start refused for want of a process (EAGAIN: the user's RLIMIT_NPROC,
-// the system's or the cgroup's limit on tasks) is tried again a little
-// later, as shells do for fork: the other workers' children end within
-// milliseconds and free their places. The waits double from 1 ms up to a
-// quarter second, about two seconds in all; then the query fails.
 int spawnRetrying(pid_t& pid, const char* file, char* const argv[], int null, int out, int err) {
-    using std::chrono::milliseconds;
-    constexpr milliseconds kLongestWait(250), kRetryFor(2000);
-    milliseconds wait(1), waited(0);
-    for (;;) {
-        const int rc = spawn(pid, file, argv, null, out, err);
-        if (rc != EAGAIN || waited >= kRetryFor) return rc;
-        std::this_thread::sleep_for(wait);
-        waited += wait;
-        wait = std::min(wait * 2, kLongestWait);
-    }
+    return retryingTransient([&] { return spawn(pid, file, argv, null, out, err); }, {EAGAIN});
 }
 
 // Reads standard output into `text` and drops standard error, both at once,
@@ -286,11 +352,12 @@ CommandOutput run(std::string_view cmd) {
     const std::optional<std::string> file = findInPath(program);
     if (!file) return {{}, std::string(program) + ": not found in PATH"};
 
-    Pipe out, err;
-    if (int code = out.open(); code != 0) return {{}, systemError("pipe", code)};
-    if (int code = err.open(); code != 0) return {{}, systemError("pipe", code)};
-    Fd null(::open("/dev/null", O_RDONLY | O_CLOEXEC));
-    if (null.fd < 0) return {{}, systemError("/dev/null", errno)};
+    ChildEnds ends;
+    if (int code = retryingTransient([&ends] { return ends.open(); }, {EMFILE, ENFILE}); code != 0)
+        return {{}, systemError(ends.failed, code)};
+    Pipe& out = ends.out;
+    Pipe& err = ends.err;
+    Fd& null = ends.null;
 
     std::string arg0(program), arg1("-command"), arg2(cmd);
     char* argv[] = {arg0.data(), arg1.data(), arg2.data(), nullptr};

@@ -236,6 +236,18 @@ const Limited kLimited[] = {
          r.otherProcessesEndAfterMs = 50;
      },
      kBanner + kCpu + kMemory + kDisk, User::Idle},
+    // ulimit -n: one query holds five descriptors at once, so three workers
+    // under these limits wait for one another's.
+    {"DescriptorsForOneQueryAtATime", [](ToolRun& r) { r.descriptorLimit = 8; }, kBanner + kCpu + kMemory + kDisk},
+    {"DescriptorsForTwoQueriesAtATime", [](ToolRun& r) { r.descriptorLimit = 12; },
+     kBanner + kCpu + kMemory + kDisk},
+    {"NoChildAtAll",  // ulimit -u 2: one worker's thread starts, none of its children
+     [](ToolRun& r) {
+         r.processLimit = 2;
+         // Well after one query's retries, well before four queries' worth.
+         r.typing = {{1, "\n\n", 0, 5000}};
+     },
+     kBanner + "CPU:\n" + "Memory:\n" + "Disk:\n", User::IdleIfRoot},
 };
 
 // A user id that no process has, so that its process count is the tool's
