@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstddef>
@@ -344,6 +345,8 @@ TEST_F(Runner, AStartRefusedForWantOfAProcessIsTriedAgain) {
 struct Refused {
     const char* name;
     std::vector<unsigned> calls;
+    // Descriptors opened above the soft RLIMIT_NOFILE the parent then set.
+    bool softLimitLoweredBelowOpen = false;
 };
 void PrintTo(const Refused& c, std::ostream* os) { *os << c.name; }
 
@@ -366,6 +369,17 @@ TEST_P(OlderKernel, ChildGetsOnlyItsStandardStreams) {
     fs::create_symlink(HWGLANCE_CHILD, root_ / "bin" / "powershell");
     const std::string report = inChildProcess([]() -> std::string {
         if (inheritableDescriptor(7) < 0 || inheritableDescriptor(300) < 0) return "no descriptor to leave open";
+        if (GetParam().softLimitLoweredBelowOpen) {
+            rlimit limit{};
+            ::getrlimit(RLIMIT_NOFILE, &limit);
+            limit.rlim_cur = std::max<rlim_t>(limit.rlim_max, 1001);
+            limit.rlim_max = limit.rlim_cur;
+            if (::setrlimit(RLIMIT_NOFILE, &limit) != 0 || inheritableDescriptor(900) < 0 ||
+                inheritableDescriptor(1000) < 0)
+                return "skip: no descriptor can be opened at 1000";
+            limit.rlim_cur = 512;
+            if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) return "no soft limit set";
+        }
         if (std::string refused = refuse(GetParam().calls); !refused.empty()) return refused;
         // A sanitized child's leak check lists its threads with getdents64.
         noLeakCheckInChildren();
@@ -378,7 +392,10 @@ TEST_P(OlderKernel, ChildGetsOnlyItsStandardStreams) {
 
 INSTANTIATE_TEST_SUITE_P(Without, OlderKernel,
                          ::testing::Values(Refused{"CloseRange", {__NR_close_range}},
-                                           Refused{"CloseRangeOrDescriptorList", {__NR_close_range, __NR_getdents64}}),
+                                           Refused{"CloseRangeOrDescriptorList", {__NR_close_range, __NR_getdents64}},
+                                           Refused{"CloseRangeOrDescriptorListUnderALoweredSoftLimit",
+                                                   {__NR_close_range, __NR_getdents64},
+                                                   true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
