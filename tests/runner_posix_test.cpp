@@ -1,5 +1,7 @@
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstddef>
 #include <cstdio>
@@ -105,6 +107,28 @@ TEST_F(Runner, FailuresGiveAnEmptyTextAndAnError) {
     script("printf x");
     ::unsetenv("PATH");
     EXPECT_NE(run().error, "");
+}
+
+// A start that fails for good fails at once: a retry meant for a refusal
+// that passes would make a missing or broken PowerShell hold each worker's
+// line back by its whole wait. Each case runs on a thread of its own, as a
+// worker does, with that thread's retries still to spend.
+TEST_F(Runner, AStartThatFailsForGoodFailsAtOnce) {
+    for (const char* program : {"\x7f" "ELF broken", "#!/no/such/interpreter\n"}) {
+        std::ofstream(root_ / "bin" / "powershell", std::ios::trunc) << program;
+        fs::permissions(root_ / "bin" / "powershell", fs::perms::owner_all);
+        ps::CommandOutput out;
+        std::chrono::steady_clock::duration took{};
+        std::thread([&] {
+            const auto start = std::chrono::steady_clock::now();
+            out = run();
+            took = std::chrono::steady_clock::now() - start;
+        }).join();
+        EXPECT_NE(out.error, "") << program;
+        // The retries would take seconds; a failed exec takes a moment even
+        // on a busy machine.
+        EXPECT_LT(took, std::chrono::milliseconds(700)) << program;
+    }
 }
 
 TEST_F(Runner, SkipsFilesThatCannotRunAndTakesTheFirstMatchInPathOrder) {
@@ -388,6 +412,58 @@ TEST_P(OlderKernel, ChildGetsOnlyItsStandardStreams) {
     });
     if (report.starts_with("skip: ")) GTEST_SKIP() << report.substr(6);
     EXPECT_EQ(report, startedWith({}));
+}
+
+// Set by the handler below where it runs in another process than the
+// test's own: in a child that shares the test's memory before its exec.
+volatile std::sig_atomic_t gHandlerRanInAChild = 0;
+pid_t gTestProcess = 0;
+void noteWhereItRan(int) {
+    if (::getpid() != gTestProcess) gHandlerRanInAChild = 1;
+}
+
+// A signal the tool handles reaches a child while it is between its start
+// and its exec: there it must find the default, never the tool's handler
+// running in the tool's memory. Each start is made slow (the descriptor
+// numbers closed one by one, up to a high limit) while the signal comes
+// again and again.
+TEST_F(Runner, ASignalTheToolHandlesIsAtItsDefaultInTheChild) {
+    fs::create_symlink(HWGLANCE_CHILD, root_ / "bin" / "powershell");
+    const std::string report = inChildProcess([]() -> std::string {
+        // The signals go to this process's own group, never further.
+        if (::setpgid(0, 0) != 0 || ::getpgrp() != ::getpid() || ::getpgrp() <= 1)
+            return "skip: no process group of its own";
+        const pid_t group = ::getpgrp();
+        gTestProcess = ::getpid();
+        struct sigaction handler {};
+        handler.sa_handler = noteWhereItRan;
+        ::sigaction(SIGUSR1, &handler, nullptr);
+        ps::prepare();
+        rlimit many{};
+        ::getrlimit(RLIMIT_NOFILE, &many);
+        many.rlim_cur = many.rlim_max = std::max<rlim_t>(many.rlim_max, rlim_t{1} << 20);
+        if (::setrlimit(RLIMIT_NOFILE, &many) != 0) {
+            ::getrlimit(RLIMIT_NOFILE, &many);
+            many.rlim_cur = many.rlim_max;
+            ::setrlimit(RLIMIT_NOFILE, &many);
+        }
+        if (std::string refused = refuse({__NR_close_range, __NR_getdents64}); !refused.empty()) return refused;
+        noLeakCheckInChildren();
+        std::atomic<bool> done{false};
+        std::thread starter([&done] {
+            for (int i = 0; i < 5; ++i) (void)run();
+            done = true;
+        });
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        for (int sent = 0; !done && sent < 200000 && std::chrono::steady_clock::now() < deadline; ++sent) {
+            ::kill(-group, SIGUSR1);
+            ::usleep(100);
+        }
+        starter.join();
+        return gHandlerRanInAChild ? "a handler of the tool's ran in its child" : "";
+    });
+    if (report.starts_with("skip: ")) GTEST_SKIP() << report.substr(6);
+    EXPECT_EQ(report, "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Without, OlderKernel,
