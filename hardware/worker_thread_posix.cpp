@@ -5,6 +5,7 @@
 #include <pthread.h>
 
 #include "hardware/worker_thread.h"
+#include "text/retry.h"
 
 namespace hw {
 
@@ -48,8 +49,7 @@ bool startThread(void (*work)(void*), void* context) noexcept {
         if (rc == 0) return true;
         if (rc != EAGAIN || waitMs > kLastWaitMs) break;
         timespec pause{0, waitMs * 1000000};
-        while (::nanosleep(&pause, &pause) != 0 && errno == EINTR) {
-        }
+        (void)text::retryInterrupted([&pause] { return ::nanosleep(&pause, &pause); });
     }
     delete start;
     return false;

@@ -29,6 +29,7 @@
 #include "powershell/child_start_posix.h"
 #include "powershell/output.h"
 #include "powershell/runner.h"
+#include "text/retry.h"
 
 namespace ps {
 
@@ -302,8 +303,7 @@ int spawn(pid_t& pid, const char* file, char* const argv[], int null, int out, i
     ::pthread_sigmask(SIG_SETMASK, &saved, nullptr);
     if (startError != 0) return startError;
     if (plan.execError != 0) {
-        while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-        }
+        (void)text::retryInterrupted([pid] { return ::waitpid(pid, nullptr, 0); });
         return plan.execError;
     }
     return 0;
@@ -320,11 +320,7 @@ int drain(Fd& out, Fd& err, OutputCollector& text) noexcept {
     char scratch[16384];
     while (out.fd >= 0 || err.fd >= 0) {
         pollfd fds[2] = {{out.fd, POLLIN, 0}, {err.fd, POLLIN, 0}};
-        if (::poll(fds, 2, -1) < 0) {
-            const int code = errno;
-            if (code == EINTR) continue;
-            return code;
-        }
+        if (text::retryInterrupted([&fds] { return ::poll(fds, 2, -1); }) < 0) return errno;
         for (int i = 0; i < 2; ++i) {
             if (fds[i].fd < 0 || fds[i].revents == 0) continue;
             Fd& end = i == 0 ? out : err;
@@ -332,14 +328,14 @@ int drain(Fd& out, Fd& err, OutputCollector& text) noexcept {
             if (i == 0) {
                 const std::span<char> room = text.room();
                 if (room.empty()) return ENOMEM;
-                n = ::read(end.fd, room.data(), room.size());
+                n = text::retryInterrupted([&] { return ::read(end.fd, room.data(), room.size()); });
                 if (n > 0) text.commit(static_cast<std::size_t>(n));
             } else {
-                n = ::read(end.fd, scratch, sizeof scratch);
+                n = text::retryInterrupted([&] { return ::read(end.fd, scratch, sizeof scratch); });
             }
             const int code = n < 0 ? errno : 0;
             if (n == 0) end.reset();
-            else if (n < 0 && code != EINTR && code != EAGAIN) return code;
+            else if (n < 0 && code != EAGAIN) return code;
         }
     }
     return 0;
@@ -376,14 +372,8 @@ CommandOutput run(std::string_view cmd) {
     if (readError != 0) ::kill(pid, SIGKILL);
 
     int status = 0;
-    int waitError = 0;
-    while (::waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR) {
-            waitError = errno;
-            break;
-        }
-    }
-    if (waitError != 0) return {{}, systemError("waitpid", waitError)};
+    if (text::retryInterrupted([pid, &status] { return ::waitpid(pid, &status, 0); }) < 0)
+        return {{}, systemError("waitpid", errno)};
     if (readError == ENOMEM) return {{}, kOutOfMemory};
     if (readError != 0) return {{}, systemError("read", readError)};
     if (WIFSIGNALED(status))
