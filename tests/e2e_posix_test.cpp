@@ -236,6 +236,15 @@ const Limited kLimited[] = {
          r.otherProcessesEndAfterMs = 50;
      },
      kBanner + kCpu + kMemory + kDisk, User::Idle},
+    // What the thread start's retries give the user: a refusal that passes
+    // within a few hundred milliseconds still gives every figure.
+    {"ThreadsFreedAfterAFewHundredMs",
+     [](ToolRun& r) {
+         r.otherProcesses = 15;
+         r.processLimit = 16;
+         r.otherProcessesEndAfterMs = 350;
+     },
+     kBanner + kCpu + kMemory + kDisk, User::Idle},
     // ulimit -n: one query holds five descriptors at once, so three workers
     // under these limits wait for one another's.
     {"DescriptorsForOneQueryAtATime", [](ToolRun& r) { r.descriptorLimit = 8; }, kBanner + kCpu + kMemory + kDisk},

@@ -306,26 +306,70 @@ void noLeakCheckInChildren() {
     ::setenv("ASAN_OPTIONS", (std::string(asan ? asan : "") + ":detect_leaks=0").c_str(), 1);
 }
 
+// Copies the test child where any user may run it, whatever folder (a home
+// of mode 700, say) and umask the build has.
+void childForAnyUser(const fs::path& root) {
+    fs::copy_file(HWGLANCE_CHILD, root / "bin" / "powershell");
+    const fs::perms open = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                           fs::perms::others_read | fs::perms::others_exec;
+    for (const fs::path& path : {root, root / "bin", root / "bin" / "powershell"}) fs::permissions(path, open);
+}
+
+// In a test's child process: becomes a user of the test's own (a uid no
+// account has, from this process's id), as RLIMIT_NPROC does not bind
+// root, so that no process of another test or user counts against its
+// limit. "" or why not.
+std::string becomeAUserOfItsOwn() {
+    const uid_t user = 3000000000u + static_cast<uid_t>(::getpid());
+    if (::setgroups(0, nullptr) != 0 || ::setresgid(user, user, user) != 0 || ::setresuid(user, user, user) != 0)
+        return std::string("skip: RLIMIT_NPROC does not bind this user, and it cannot become another (") +
+               std::strerror(errno) + ")";
+    return "";
+}
+
+// What the child start's retries give the user: a start refused for want of
+// a process for over a second (a slow machine's other processes ending, say)
+// still runs. The limit leaves no room for a child until this test raises it.
+TEST_F(Runner, AStartRefusedForOverASecondStillRuns) {
+    childForAnyUser(root_);
+    const std::string report = inChildProcess([]() -> std::string {
+        if (std::string refused = becomeAUserOfItsOwn(); !refused.empty()) return refused;
+        noLeakCheckInChildren();
+        rlimit saved{};
+        ::getrlimit(RLIMIT_NPROC, &saved);
+        std::latch ready(1), go(1);
+        std::string failed;
+        std::thread worker([&] {
+            ready.count_down();
+            go.wait();
+            const ps::CommandOutput out = run();
+            failed = out.error.empty() ? (out.text == startedWith({}) ? "" : out.text) : out.error;
+        });
+        ready.wait();
+        const rlimit none{static_cast<rlim_t>(threadsNow()), saved.rlim_max};
+        if (::setrlimit(RLIMIT_NPROC, &none) != 0) {
+            go.count_down();
+            worker.join();
+            return "no limit set";
+        }
+        go.count_down();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1300));
+        ::setrlimit(RLIMIT_NPROC, &saved);
+        worker.join();
+        return failed;
+    });
+    if (report.starts_with("skip: ")) GTEST_SKIP() << report.substr(6);
+    EXPECT_EQ(report, "");
+}
+
 // A vfork refused with EAGAIN because the user may have no more processes
 // for the moment: three threads, as the tool's workers, start their
 // children while only one child at a time fits under RLIMIT_NPROC. Each
 // start that finds no room must wait for the others' children to end.
 TEST_F(Runner, AStartRefusedForWantOfAProcessIsTriedAgain) {
-    // The child copied where that user may run it, whatever folder (a home
-    // of mode 700, say) and umask the build has.
-    fs::copy_file(HWGLANCE_CHILD, root_ / "bin" / "powershell");
-    const fs::perms open = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                           fs::perms::others_read | fs::perms::others_exec;
-    for (const fs::path& path : {root_, root_ / "bin", root_ / "bin" / "powershell"}) fs::permissions(path, open);
+    childForAnyUser(root_);
     const std::string report = inChildProcess([]() -> std::string {
-        // RLIMIT_NPROC does not bind root. A user of the test's own (a uid
-        // no account has, from this process's id): no process of another
-        // test or user counts against its limit.
-        const uid_t user = 3000000000u + static_cast<uid_t>(::getpid());
-        if (::setgroups(0, nullptr) != 0 || ::setresgid(user, user, user) != 0 ||
-            ::setresuid(user, user, user) != 0)
-            return std::string("skip: RLIMIT_NPROC does not bind this user, and it cannot become another (") +
-                   std::strerror(errno) + ")";
+        if (std::string refused = becomeAUserOfItsOwn(); !refused.empty()) return refused;
         // A sanitized child checks for leaks at its exit from a task of its
         // own, for which the limit leaves no room.
         noLeakCheckInChildren();
