@@ -33,6 +33,15 @@ int startByVfork(int (*child)(void*), void* arg, pid_t& pid) {
 
 }  // namespace
 
+}  // namespace ps
+
+// AddressSanitizer's runtime, where the build has it: the child's frames
+// were marked in its shadow of this stack and never unmarked, as the child
+// never returned from them.
+extern "C" void __asan_unpoison_memory_region(void const volatile* addr, std::size_t size) __attribute__((weak));
+
+namespace ps {
+
 // The child runs on a stack carved from this frame, which this thread keeps
 // until the kernel has let the child's hold on the memory go (at exec or at
 // its end): the kernel then clears `running` and wakes its futex. That wait
@@ -58,6 +67,7 @@ __attribute__((no_sanitize("address"))) int startChild(int (*child)(void*), void
     }
     // A wake without the word cleared (or a wait refused) only loops.
     while (running.load(std::memory_order_acquire) != 0) ::syscall(SYS_futex, word, FUTEX_WAIT, 1, nullptr, nullptr, 0);
+    if (__asan_unpoison_memory_region != nullptr) __asan_unpoison_memory_region(stack, sizeof stack);
     return 0;
 }
 

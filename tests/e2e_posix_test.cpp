@@ -22,6 +22,7 @@
 #include <linux/seccomp.h>
 #include <poll.h>
 #include <pty.h>
+#include <sched.h>
 #include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -570,9 +571,23 @@ std::string runJob(const Job& job, const fs::path& fixtures) {
 // Where the start waits unstoppably, the background case never stops in its
 // first run, but Ctrl+Z lands in a child's start in only about one run in
 // seven: forty runs show it all but surely, in a few seconds when they pass.
+// Where clone refuses a child that shares only the memory (qemu-user does),
+// the tool starts its children with vfork, whose wait no stop reaches.
+bool cloneSharesMemoryAlone() {
+    alignas(16) static unsigned char stack[16384];
+    // It ends at once, by the bare system call: nothing of a sanitizer's runs in it.
+    const pid_t pid = ::clone([](void*) -> int { return static_cast<int>(::syscall(SYS_exit, 0)); }, stack + sizeof stack,
+                              CLONE_VM | SIGCHLD, nullptr);
+    if (pid <= 0) return false;
+    while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    return true;
+}
+
 // Each run forks a shell, the tool and its children: a fixed count, and no
 // new run once the time meant for them has passed.
 TEST_P(JobControl, StopsWholeAndTheReportCompletesAfterFg) {
+    if (!cloneSharesMemoryAlone()) GTEST_SKIP() << "children start with vfork here, whose wait no stop reaches";
     constexpr int kRuns = 40;
     const auto stopStarting = std::chrono::steady_clock::now() + std::chrono::seconds(40);
     for (int run = 0; run < kRuns && (run == 0 || std::chrono::steady_clock::now() < stopStarting); ++run) {
