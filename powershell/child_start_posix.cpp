@@ -38,6 +38,7 @@ int startByVfork(int (*child)(void*), void* arg, pid_t& pid) {
 // AddressSanitizer's runtime, where the build has it: the child's frames
 // were marked in its shadow of this stack and never unmarked, as the child
 // never returned from them.
+// NOLINTNEXTLINE(bugprone-reserved-identifier): the runtime's own name for it
 extern "C" void __asan_unpoison_memory_region(void const volatile* addr, std::size_t size) __attribute__((weak));
 
 namespace ps {
