@@ -362,7 +362,7 @@ TEST_F(Runner, AStartRefusedForOverASecondStillRuns) {
     EXPECT_EQ(report, "");
 }
 
-// A vfork refused with EAGAIN because the user may have no more processes
+// A child start refused with EAGAIN because the user may have no more processes
 // for the moment: three threads, as the tool's workers, start their
 // children while only one child at a time fits under RLIMIT_NPROC. Each
 // start that finds no room must wait for the others' children to end.
