@@ -568,11 +568,13 @@ std::string runJob(const Job& job, const fs::path& fixtures) {
     return failed;
 }
 
-// Where the start waits unstoppably, the background case never stops in its
-// first run, but Ctrl+Z lands in a child's start in only about one run in
-// seven: forty runs show it all but surely, in a few seconds when they pass.
 // Where clone refuses a child that shares only the memory (qemu-user does),
 // the tool starts its children with vfork, whose wait no stop reaches.
+// ThreadSanitizer's build starts them as forks, whose wait a stop reaches,
+// and its runtime follows no child in this test's memory either.
+#if defined(__SANITIZE_THREAD__)
+bool cloneSharesMemoryAlone() { return true; }
+#else
 bool cloneSharesMemoryAlone() {
     alignas(16) static unsigned char stack[16384];
     // It ends at once, by the bare system call: nothing of a sanitizer's runs in it.
@@ -583,7 +585,11 @@ bool cloneSharesMemoryAlone() {
     }
     return true;
 }
+#endif
 
+// Where the start waits unstoppably, the background case never stops in its
+// first run, but Ctrl+Z lands in a child's start in only about one run in
+// seven: forty runs show it all but surely, in a few seconds when they pass.
 // Each run forks a shell, the tool and its children: a fixed count, and no
 // new run once the time meant for them has passed.
 TEST_P(JobControl, StopsWholeAndTheReportCompletesAfterFg) {
