@@ -11,6 +11,7 @@
 
 #include "console/console.h"
 #include "console/input_rules.h"
+#include "text/retry.h"
 
 namespace console {
 
@@ -30,10 +31,7 @@ std::atomic<bool> ending{false};
 // tool waits for them instead. False when the wait itself failed.
 bool waitFor(int fd, short events) {
     pollfd p{fd, events, 0};
-    for (;;) {
-        if (::poll(&p, 1, -1) >= 0) return true;
-        if (errno != EINTR) return false;
-    }
+    return text::retryInterrupted([&p] { return ::poll(&p, 1, -1); }) >= 0;
 }
 
 }  // namespace
@@ -59,8 +57,7 @@ void writeLine(std::string_view line) {
     std::lock_guard<std::timed_mutex> hold(outputLock());
     if (ending) return;
     while (!line.empty()) {
-        ssize_t n = ::write(STDOUT_FILENO, line.data(), line.size());
-        if (n < 0 && errno == EINTR) continue;
+        const ssize_t n = text::retryInterrupted([line] { return ::write(STDOUT_FILENO, line.data(), line.size()); });
         if (n < 0 && errno == EAGAIN && waitFor(STDOUT_FILENO, POLLOUT)) continue;
         if (n <= 0) return;  // closed or broken: the line is dropped quietly
         line.remove_prefix(static_cast<std::size_t>(n));

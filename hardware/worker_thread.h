@@ -15,11 +15,20 @@ namespace hw {
 // has become PowerShell.
 inline constexpr std::size_t kWorkerStackBytes = std::size_t{256} * 1024;
 
+// A thread start refused for the moment (the user's process limit, which
+// other processes free again as they end) is tried again, after a first wait
+// and then waits that double up to the last one. Shorter in all than the
+// runner's retries of a child start: a worker without a thread has no
+// figure to wait for, only its label to show, and the user sees the whole
+// report sooner.
+struct ThreadStartRetry {
+    long firstWaitMs, lastWaitMs;
+};
+inline constexpr ThreadStartRetry kThreadStartRetry{1, 256};
+
 // Runs `work(context)` on a new detached thread with a stack of
-// kWorkerStackBytes. A start refused for the moment (the user's process
-// limit, which other processes free again as they end) is tried again after
-// 1, 2, 4 … 256 ms, about half a second in all. False where no thread could
-// be started; `work` then never runs.
+// kWorkerStackBytes, retrying as kThreadStartRetry says. False where no
+// thread could be started; `work` then never runs.
 bool startThread(void (*work)(void*), void* context) noexcept;
 
 }  // namespace hw

@@ -5,12 +5,11 @@
 #include <pthread.h>
 
 #include "hardware/worker_thread.h"
+#include "text/retry.h"
 
 namespace hw {
 
 namespace {
-
-constexpr long kLastWaitMs = 256;
 
 struct Start {
     void (*work)(void*);
@@ -43,13 +42,12 @@ bool startThread(void (*work)(void*), void* context) noexcept {
     if (start == nullptr) return false;
     // EAGAIN: no task left under RLIMIT_NPROC or the system's thread limit,
     // or no memory for the stack; the first two pass as other tasks end.
-    for (long waitMs = 1;; waitMs *= 2) {
+    for (long waitMs = kThreadStartRetry.firstWaitMs;; waitMs *= 2) {
         const int rc = tryStart(start);
         if (rc == 0) return true;
-        if (rc != EAGAIN || waitMs > kLastWaitMs) break;
+        if (rc != EAGAIN || waitMs > kThreadStartRetry.lastWaitMs) break;
         timespec pause{0, waitMs * 1000000};
-        while (::nanosleep(&pause, &pause) != 0 && errno == EINTR) {
-        }
+        (void)text::retryInterrupted([&pause] { return ::nanosleep(&pause, &pause); });
     }
     delete start;
     return false;

@@ -10,8 +10,6 @@ namespace hw {
 
 namespace {
 
-constexpr DWORD kLastWaitMs = 256;
-
 struct Start {
     void (*work)(void*);
     void* context;
@@ -32,7 +30,7 @@ bool startThread(void (*work)(void*), void* context) noexcept {
     // The size is the stack's reservation, not only its first commit (which
     // would leave the reservation at the exe's default). EAGAIN: too many
     // threads for the moment.
-    for (DWORD waitMs = 1;; waitMs *= 2) {
+    for (DWORD waitMs = static_cast<DWORD>(kThreadStartRetry.firstWaitMs);; waitMs *= 2) {
         const uintptr_t thread = ::_beginthreadex(nullptr, static_cast<unsigned>(kWorkerStackBytes), run, start,
                                                   STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
         if (thread != 0) {
@@ -40,7 +38,7 @@ bool startThread(void (*work)(void*), void* context) noexcept {
             ::CloseHandle(reinterpret_cast<HANDLE>(thread));
             return true;
         }
-        if (errno != EAGAIN || waitMs > kLastWaitMs) break;
+        if (errno != EAGAIN || waitMs > static_cast<DWORD>(kThreadStartRetry.lastWaitMs)) break;
         ::Sleep(waitMs);
     }
     delete start;

@@ -15,9 +15,10 @@ struct CommandOutput {
 // Starts `powershell -command <cmd>`, found in the absolute directories of
 // PATH, with an empty standard input. Standard error is collected apart and
 // dropped. A failed start, a non-zero exit status, death by a signal or a
-// failed read give the empty text and an error; on POSIX a start refused
-// for want of a free process (EAGAIN) is first tried again for about two
-// seconds.
+// failed read give the empty text and an error. On POSIX a start refused
+// for the moment, for want of a free process or descriptor, is first tried
+// again a little later; the retries of all calls from one thread share one
+// short budget (runner_posix.cpp holds it, with its reason).
 CommandOutput PSCommandOutputNoSplit(std::string_view cmd);
 
 // Readies the process for starting children, whatever state its parent
@@ -39,9 +40,9 @@ void prepare();
 // no new one begins: CreateProcessW lets a child's first thread run only
 // at its very end, and a process that ends in between leaves the child
 // suspended for ever. On POSIX there is nothing to wait for, and it
-// returns at once: a child between vfork and exec holds its own reference
-// to the memory it shares with the tool, so it goes on to exec after the
-// tool has ended, like any child still running then.
+// returns at once: a child between its start and its exec holds its own
+// reference to the memory it shares with the tool, so it goes on to exec
+// after the tool has ended, like any child still running then.
 void stopStarting();
 
 }  // namespace ps

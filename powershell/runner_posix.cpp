@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
+#include <mutex>
 #include <new>
 #include <optional>
 #include <span>
@@ -18,13 +20,16 @@
 #include <fcntl.h>
 #include <malloc.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "powershell/child_start_posix.h"
 #include "powershell/output.h"
 #include "powershell/runner.h"
+#include "text/retry.h"
 
 namespace ps {
 
@@ -84,6 +89,41 @@ struct Fd {
     }
 };
 
+// A refusal that passes as other processes end: a start refused for want of
+// a process (EAGAIN: the user's RLIMIT_NPROC, the system's or the cgroup's
+// limit on tasks), a pipe or /dev/null refused for want of a descriptor
+// (EMFILE under RLIMIT_NOFILE, ENFILE for the system's table). The other
+// workers' children end within milliseconds and give theirs back, so the
+// call is tried again a little later, as shells do for fork, with waits
+// that double from the first to the longest. The waits are counted against
+// one budget per thread: each worker asks its questions one after another
+// on a thread of its own, so a worker whose children cannot start at all
+// gives up within one budget and shows its label, not one budget per
+// question, and every answer that can be had within it still comes.
+struct RetrySchedule {
+    std::chrono::milliseconds firstWait, longestWait, budget;
+};
+constexpr RetrySchedule kTransientRetry{std::chrono::milliseconds(1), std::chrono::milliseconds(250),
+                                        std::chrono::milliseconds(2000)};
+thread_local std::chrono::milliseconds tRetryLeft = kTransientRetry.budget;
+
+// `attempt()` (0, or an errno) until it succeeds, fails for good, or this
+// thread's budget is spent.
+template <typename Attempt>
+int retryingTransient(Attempt attempt, std::initializer_list<int> transient) {
+    std::chrono::milliseconds wait = kTransientRetry.firstWait;
+    for (;;) {
+        const int rc = attempt();
+        if (rc == 0 || std::find(transient.begin(), transient.end(), rc) == transient.end() ||
+            tRetryLeft.count() <= 0)
+            return rc;
+        const std::chrono::milliseconds now = std::min(wait, tRetryLeft);
+        std::this_thread::sleep_for(now);
+        tRetryLeft -= now;
+        wait = std::min(wait * 2, kTransientRetry.longestWait);
+    }
+}
+
 struct Pipe {
     Fd read, write;
     // 0, or the errno of the failed call, which is never 0: a caller that
@@ -94,6 +134,35 @@ struct Pipe {
         read = Fd(ends[0]);
         write = Fd(ends[1]);
         return 0;
+    }
+};
+
+// The child's five descriptors: its standard input, and both ends of the
+// pipes for its output and its error.
+struct ChildEnds {
+    Pipe out, err;
+    Fd null;
+    const char* failed = nullptr;  // what could not be opened
+
+    // All of them, or none, and one thread at a time: workers that each held
+    // a part while they tried for the rest could keep one another from ever
+    // holding all five, in step, until their budgets ran out. 0, or the
+    // errno of the failed call.
+    int open() {
+        static std::mutex opening;
+        const std::lock_guard<std::mutex> one(opening);
+        int code = out.open();
+        failed = "pipe";
+        if (code == 0) code = err.open();
+        if (code == 0) {
+            failed = "/dev/null";
+            null = Fd(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+            if (null.fd < 0) code = errno != 0 ? errno : EMFILE;
+        }
+        if (code == 0) return 0;
+        out = Pipe();
+        err = Pipe();
+        return code;
     }
 };
 
@@ -127,7 +196,7 @@ void findChildSignals() {
     gChildSignals = found;
 }
 
-// In the child of vfork, with every signal blocked.
+// In the child, with every signal blocked.
 void resetSignalsForChild() {
     struct sigaction byDefault {};
     byDefault.sa_handler = SIG_DFL;
@@ -144,14 +213,14 @@ int descriptorNamed(const char* name) {
     return *name == '\0' ? fd : -1;
 }
 
-// In the child of vfork: closes every descriptor above standard error, so
+// In the child: closes every descriptor above standard error, so
 // that one the tool inherited without close-on-exec never reaches
-// PowerShell. `openMax` bounds the descriptor numbers. Without close_range
+// PowerShell. `bound` is above every descriptor number. Without close_range
 // (Linux before 5.9, or a seccomp filter that refuses it) the kernel's list
 // of this process's descriptors is walked with raw getdents64, as readdir
 // may allocate; where even that cannot be read, every number up to the
 // bound is closed.
-void closeOtherDescriptors(int openMax) {
+void closeOtherDescriptors(int bound) {
     if (::close_range(3, ~0U, 0) == 0) return;
     const int dir = ::open("/proc/self/fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
@@ -170,71 +239,78 @@ void closeOtherDescriptors(int openMax) {
         ::close(dir);
         if (n == 0) return;
     }
-    for (int fd = STDERR_FILENO + 1; fd < openMax; ++fd) ::close(fd);
+    for (int fd = STDERR_FILENO + 1; fd < bound; ++fd) ::close(fd);
+}
+
+// Above every descriptor number the process may hold, for the last-resort
+// closing. The soft RLIMIT_NOFILE is not that bound: a parent may have
+// opened descriptors and then lowered it, and they stay open above it. The
+// hard limit is, though it may be unlimited or huge, which would make a
+// start close numbers for ever: capped, as the kernel's own nr_open is by
+// default.
+int descriptorBound() {
+    constexpr rlim_t kMostDescriptors = rlim_t{1} << 20;
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_max == RLIM_INFINITY || limit.rlim_max > kMostDescriptors)
+        return static_cast<int>(kMostDescriptors);
+    return static_cast<int>(limit.rlim_max);
+}
+
+// What the child needs, ready before it starts: it allocates nothing.
+struct ChildPlan {
+    const char* file;
+    char* const* argv;
+    int null, out, err;  // its standard input, output and error
+    int descriptorBound;
+    volatile int execError;  // the child's one write: why it could not become PowerShell
+};
+
+// The child, in this process's memory until exec: it makes only
+// async-signal-safe calls and changes nothing but `execError`. It starts
+// with every signal blocked, so no handler of the tool's ever runs in it
+// before its disposition is settled.
+int becomePowerShell(void* planned) {
+    ChildPlan& plan = *static_cast<ChildPlan*>(planned);
+    resetSignalsForChild();
+    sigset_t none;
+    sigemptyset(&none);
+    ::pthread_sigmask(SIG_SETMASK, &none, nullptr);
+    const int targets[3] = {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}, sources[3] = {plan.null, plan.out, plan.err};
+    for (int i = 0; i < 3; ++i) {
+        // dup2 onto itself keeps close-on-exec: clear it instead.
+        const int rc = sources[i] == targets[i] ? ::fcntl(targets[i], F_SETFD, 0) : ::dup2(sources[i], targets[i]);
+        if (rc < 0) {
+            plan.execError = errno;
+            ::_exit(127);
+        }
+    }
+    closeOtherDescriptors(plan.descriptorBound);
+    ::execve(plan.file, plan.argv, environ);
+    plan.execError = errno;
+    ::_exit(127);
 }
 
 // Starts the child with /dev/null (`null`) as standard input, the pipes'
 // write ends as standard output and standard error and no other descriptor,
 // the signal dispositions of resetSignalsForChild and an empty signal mask.
-// The child of vfork runs in this thread's memory until it has called exec:
-// it makes only async-signal-safe calls and changes nothing but
-// `execError`. Every signal stays blocked until its disposition is settled,
-// so no handler of the tool's ever runs in the child. 0, or the errno of the
-// failed start.
+// 0, or the errno of the failed start.
 int spawn(pid_t& pid, const char* file, char* const argv[], int null, int out, int err) {
-    const long openMax = ::sysconf(_SC_OPEN_MAX);  // RLIMIT_NOFILE: never unlimited on Linux
-    const int descriptorBound = openMax > 0 && openMax < INT_MAX ? static_cast<int>(openMax) : INT_MAX;
+    ChildPlan plan{file, argv, null, out, err, descriptorBound(), 0};
     sigset_t all, saved;
     sigfillset(&all);
     ::pthread_sigmask(SIG_SETMASK, &all, &saved);
-    volatile int execError = 0;
-    pid = ::vfork();
-    if (pid == 0) {
-        resetSignalsForChild();
-        sigset_t none;
-        sigemptyset(&none);
-        ::pthread_sigmask(SIG_SETMASK, &none, nullptr);
-        const int targets[3] = {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}, sources[3] = {null, out, err};
-        for (int i = 0; i < 3; ++i) {
-            // dup2 onto itself keeps close-on-exec: clear it instead.
-            const int rc = sources[i] == targets[i] ? ::fcntl(targets[i], F_SETFD, 0) : ::dup2(sources[i], targets[i]);
-            if (rc < 0) {
-                execError = errno;
-                ::_exit(127);
-            }
-        }
-        closeOtherDescriptors(descriptorBound);
-        ::execve(file, argv, environ);
-        execError = errno;
-        ::_exit(127);
-    }
-    const int forkError = errno;
+    const int startError = startChild(becomePowerShell, &plan, pid);
     ::pthread_sigmask(SIG_SETMASK, &saved, nullptr);
-    if (pid < 0) return forkError;
-    if (execError != 0) {
-        while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-        }
-        return execError;
+    if (startError != 0) return startError;
+    if (plan.execError != 0) {
+        (void)text::retryInterrupted([pid] { return ::waitpid(pid, nullptr, 0); });
+        return plan.execError;
     }
     return 0;
 }
 
-// A start refused for want of a process (EAGAIN: the user's RLIMIT_NPROC,
-// the system's or the cgroup's limit on tasks) is tried again a little
-// later, as shells do for fork: the other workers' children end within
-// milliseconds and free their places. The waits double from 1 ms up to a
-// quarter second, about two seconds in all; then the query fails.
 int spawnRetrying(pid_t& pid, const char* file, char* const argv[], int null, int out, int err) {
-    using std::chrono::milliseconds;
-    constexpr milliseconds kLongestWait(250), kRetryFor(2000);
-    milliseconds wait(1), waited(0);
-    for (;;) {
-        const int rc = spawn(pid, file, argv, null, out, err);
-        if (rc != EAGAIN || waited >= kRetryFor) return rc;
-        std::this_thread::sleep_for(wait);
-        waited += wait;
-        wait = std::min(wait * 2, kLongestWait);
-    }
+    return retryingTransient([&] { return spawn(pid, file, argv, null, out, err); }, {EAGAIN});
 }
 
 // Reads standard output into `text` and drops standard error, both at once,
@@ -244,11 +320,7 @@ int drain(Fd& out, Fd& err, OutputCollector& text) noexcept {
     char scratch[16384];
     while (out.fd >= 0 || err.fd >= 0) {
         pollfd fds[2] = {{out.fd, POLLIN, 0}, {err.fd, POLLIN, 0}};
-        if (::poll(fds, 2, -1) < 0) {
-            const int code = errno;
-            if (code == EINTR) continue;
-            return code;
-        }
+        if (text::retryInterrupted([&fds] { return ::poll(fds, 2, -1); }) < 0) return errno;
         for (int i = 0; i < 2; ++i) {
             if (fds[i].fd < 0 || fds[i].revents == 0) continue;
             Fd& end = i == 0 ? out : err;
@@ -256,14 +328,14 @@ int drain(Fd& out, Fd& err, OutputCollector& text) noexcept {
             if (i == 0) {
                 const std::span<char> room = text.room();
                 if (room.empty()) return ENOMEM;
-                n = ::read(end.fd, room.data(), room.size());
+                n = text::retryInterrupted([&] { return ::read(end.fd, room.data(), room.size()); });
                 if (n > 0) text.commit(static_cast<std::size_t>(n));
             } else {
-                n = ::read(end.fd, scratch, sizeof scratch);
+                n = text::retryInterrupted([&] { return ::read(end.fd, scratch, sizeof scratch); });
             }
             const int code = n < 0 ? errno : 0;
             if (n == 0) end.reset();
-            else if (n < 0 && code != EINTR && code != EAGAIN) return code;
+            else if (n < 0 && code != EAGAIN) return code;
         }
     }
     return 0;
@@ -276,11 +348,12 @@ CommandOutput run(std::string_view cmd) {
     const std::optional<std::string> file = findInPath(program);
     if (!file) return {{}, std::string(program) + ": not found in PATH"};
 
-    Pipe out, err;
-    if (int code = out.open(); code != 0) return {{}, systemError("pipe", code)};
-    if (int code = err.open(); code != 0) return {{}, systemError("pipe", code)};
-    Fd null(::open("/dev/null", O_RDONLY | O_CLOEXEC));
-    if (null.fd < 0) return {{}, systemError("/dev/null", errno)};
+    ChildEnds ends;
+    if (int code = retryingTransient([&ends] { return ends.open(); }, {EMFILE, ENFILE}); code != 0)
+        return {{}, systemError(ends.failed, code)};
+    Pipe& out = ends.out;
+    Pipe& err = ends.err;
+    Fd& null = ends.null;
 
     std::string arg0(program), arg1("-command"), arg2(cmd);
     char* argv[] = {arg0.data(), arg1.data(), arg2.data(), nullptr};
@@ -299,14 +372,8 @@ CommandOutput run(std::string_view cmd) {
     if (readError != 0) ::kill(pid, SIGKILL);
 
     int status = 0;
-    int waitError = 0;
-    while (::waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR) {
-            waitError = errno;
-            break;
-        }
-    }
-    if (waitError != 0) return {{}, systemError("waitpid", waitError)};
+    if (text::retryInterrupted([pid, &status] { return ::waitpid(pid, &status, 0); }) < 0)
+        return {{}, systemError("waitpid", errno)};
     if (readError == ENOMEM) return {{}, kOutOfMemory};
     if (readError != 0) return {{}, systemError("read", readError)};
     if (WIFSIGNALED(status))
@@ -350,7 +417,7 @@ void prepare() {
 }
 
 // Not needed here: the end of the process (_Exit) frees nothing and runs no
-// exit handlers, and a child between vfork and exec holds its own reference
+// exit handlers, and a child between its start and exec holds its own reference
 // to the address space, which outlives the tool's threads. Such a child
 // goes on to exec as usual, like any child still running at the end.
 void stopStarting() {}

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "standin/files_internal.h"
+#include "standin/retry.h"
 #include "standin/values.h"
 
 namespace standin {
@@ -18,17 +19,11 @@ namespace {
 std::string failure(const std::string& path, int code) { return path + ": " + std::strerror(code); }
 
 int openForReading(const std::string& path) {
-    int fd;
-    do fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    while (fd < 0 && errno == EINTR);
-    return fd;
+    return retryInterrupted([&path] { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC); });
 }
 
 ssize_t readSome(int fd, char* to, std::size_t size) {
-    ssize_t n;
-    do n = ::read(fd, to, size);
-    while (n < 0 && errno == EINTR);
-    return n;
+    return retryInterrupted([=] { return ::read(fd, to, size); });
 }
 
 }  // namespace
@@ -104,8 +99,7 @@ std::string readTrimmedFrom(int fd) {
 std::string readTrimmed(const std::string& path) { return readTrimmedFrom(openForReading(path)); }
 
 Folder::Folder(const std::string& path) {
-    do fd_ = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    while (fd_ < 0 && errno == EINTR);
+    fd_ = retryInterrupted([&path] { return ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
 }
 
 Folder::~Folder() {
@@ -116,10 +110,8 @@ Folder::Folder(Folder&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
 
 std::string Folder::readTrimmed(const std::string& relative) const {
     if (fd_ < 0) return {};
-    int fd;
-    do fd = ::openat(fd_, relative.c_str(), O_RDONLY | O_CLOEXEC);
-    while (fd < 0 && errno == EINTR);
-    return readTrimmedFrom(fd);
+    return readTrimmedFrom(
+        retryInterrupted([this, &relative] { return ::openat(fd_, relative.c_str(), O_RDONLY | O_CLOEXEC); }));
 }
 
 LineReader::LineReader(const std::string& path) : path_(path) {

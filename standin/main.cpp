@@ -5,12 +5,12 @@
 // SMBIOS tables. Any other command fails, as an unknown command fails in
 // PowerShell.
 
-#include <cerrno>
 #include <string_view>
 
 #include <unistd.h>
 
 #include "standin/query.h"
+#include "standin/retry.h"
 
 namespace {
 
@@ -25,11 +25,8 @@ bool sameLetters(std::string_view a, std::string_view b) {
 
 bool writeAll(int fd, std::string_view text) {
     while (!text.empty()) {
-        const ssize_t n = ::write(fd, text.data(), text.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
+        const ssize_t n = standin::retryInterrupted([fd, text] { return ::write(fd, text.data(), text.size()); });
+        if (n < 0) return false;
         text.remove_prefix(static_cast<std::size_t>(n));
     }
     return true;

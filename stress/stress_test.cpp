@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <latch>
 #include <map>
 #include <new>
 #include <stdexcept>
@@ -19,6 +20,7 @@
 #include "hardware/disk.h"
 #include "hardware/memory.h"
 #include "hardware/worker.h"
+#include "hardware/worker_thread.h"
 
 namespace {
 
@@ -120,6 +122,11 @@ TEST(Channel, HandOffsUnderStressReachEachReceiverOnce) {
     for (int round = 0; round < kRounds; ++round) EXPECT_EQ(got[static_cast<std::size_t>(round)], round);
 }
 
+template <typename Work>
+bool startLikeTheEntry(Work& work) {
+    return hw::startThread([](void* w) { (*static_cast<Work*>(w))(); }, &work);
+}
+
 TEST(Workers, ThreeWorkersStartedLikeTheEntryPrintTheirLinesTogether) {
     // The real workers, each running the test double through the runner,
     // all at once, against one standard output.
@@ -135,14 +142,28 @@ TEST(Workers, ThreeWorkersStartedLikeTheEntryPrintTheirLinesTogether) {
         CapturedOutput output;
         hw::Channel ch;
         std::string Memory, Disk;
-        std::vector<std::thread> workers;
-        workers.emplace_back([&ch] { hw::cpuWorker(ch); });
+        // The entry's own thread start, with its small stacks; the threads
+        // are detached, so each says when its worker is done.
+        std::latch done(3);
+        auto cpu = [&] {
+            hw::cpuWorker(ch);
+            done.count_down();
+        };
+        auto memory = [&] {
+            hw::memoryWorker(ch, Memory);
+            done.count_down();
+        };
+        auto disk = [&] {
+            hw::diskWorker(ch, Disk);
+            done.count_down();
+        };
+        ASSERT_TRUE(startLikeTheEntry(cpu));
         ch.send(1);
-        workers.emplace_back([&ch, &Memory] { hw::memoryWorker(ch, Memory); });
+        ASSERT_TRUE(startLikeTheEntry(memory));
         ch.send(1);
-        workers.emplace_back([&ch, &Disk] { hw::diskWorker(ch, Disk); });
+        ASSERT_TRUE(startLikeTheEntry(disk));
         ch.send(1);
-        for (auto& worker : workers) worker.join();
+        done.wait();
         std::vector<std::string> lines = linesOf(output.finish());
         std::sort(lines.begin(), lines.end());
         EXPECT_EQ(lines, expected) << "run " << run;

@@ -2,8 +2,12 @@
 // each case sets one part of that state alone, and the report must come out
 // whole all the same.
 
+#include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <chrono>
 #include <csignal>
+#include <cstddef>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -12,8 +16,19 @@
 #include <system_error>
 #include <vector>
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <poll.h>
+#include <pty.h>
+#include <sched.h>
+#include <sys/ioctl.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "e2e_fixture.h"
@@ -222,6 +237,27 @@ const Limited kLimited[] = {
          r.otherProcessesEndAfterMs = 50;
      },
      kBanner + kCpu + kMemory + kDisk, User::Idle},
+    // What the thread start's retries give the user: a refusal that passes
+    // within a few hundred milliseconds still gives every figure.
+    {"ThreadsFreedAfterAFewHundredMs",
+     [](ToolRun& r) {
+         r.otherProcesses = 15;
+         r.processLimit = 16;
+         r.otherProcessesEndAfterMs = 350;
+     },
+     kBanner + kCpu + kMemory + kDisk, User::Idle},
+    // ulimit -n: one query holds five descriptors at once, so three workers
+    // under these limits wait for one another's.
+    {"DescriptorsForOneQueryAtATime", [](ToolRun& r) { r.descriptorLimit = 8; }, kBanner + kCpu + kMemory + kDisk},
+    {"DescriptorsForTwoQueriesAtATime", [](ToolRun& r) { r.descriptorLimit = 12; },
+     kBanner + kCpu + kMemory + kDisk},
+    {"NoChildAtAll",  // ulimit -u 2: one worker's thread starts, none of its children
+     [](ToolRun& r) {
+         r.processLimit = 2;
+         // Well after one query's retries, well before four queries' worth.
+         r.typing = {{1, "\n\n", 0, 5000}};
+     },
+     kBanner + "CPU:\n" + "Memory:\n" + "Disk:\n", User::IdleIfRoot},
 };
 
 // A user id that no process has, so that its process count is the tool's
@@ -367,5 +403,228 @@ INSTANTIATE_TEST_SUITE_P(
                       // as one line.
                       AtTheTerminal{"TypedAheadALineTypedAfterItStays", "quit\recho TYPED\r", 11, false, true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A job-control shell, as far as the tool meets one: the tool runs in a
+// process group of its own on the shell's terminal, and a stop of that group
+// (a read of the terminal from the background, or Ctrl+Z) must reach every
+// thread of it, so that the shell is told the job stopped; `fg` then gives it
+// the terminal and continues it, and the report comes out whole. Each child
+// start is made slow, so that the stop surely lands while a worker's child is
+// between its start and its exec: the tool's parent refuses close_range and
+// the descriptor list, so every child closes the descriptor numbers one by
+// one, up to a high limit.
+struct Job {
+    const char* name;
+    bool background;  // `hwglance &`: its first read of the terminal stops it
+    int stopSignal;
+};
+void PrintTo(const Job& c, std::ostream* os) { *os << c.name; }
+
+class JobControl : public Tool, public ::testing::WithParamInterface<Job> {};
+
+// Appends what `fd` has until `done(text)` holds; false at the deadline or at
+// the end of `fd` before that.
+template <typename Done>
+bool readUntil(int fd, std::string& text, Done done, std::chrono::steady_clock::time_point deadline) {
+    while (!done(text)) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return false;
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
+        char buffer[4096];
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n == 0 || (n < 0 && errno != EINTR)) return false;
+        if (n > 0) text.append(buffer, static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+// The forked shell's steps; it says what it saw on `events`, one line each.
+[[noreturn]] void shell(const Job& job, int terminal, int out, int events, char* const argv[], char* const envp[]) {
+    auto say = [events](const std::string& line) { (void)!::write(events, line.data(), line.size()); };
+    if (::setsid() < 0 || ::ioctl(terminal, TIOCSCTTY, 0) < 0) {
+        say("no terminal\n");
+        ::_exit(1);
+    }
+    // As shells do: they never stop for their own terminal.
+    for (int sig : {SIGTTOU, SIGTTIN, SIGTSTP}) std::signal(sig, SIG_IGN);
+    // The slow start.
+    rlimit many{};
+    ::getrlimit(RLIMIT_NOFILE, &many);
+    many.rlim_cur = many.rlim_max = std::max<rlim_t>(many.rlim_max, rlim_t{1} << 20);
+    if (::setrlimit(RLIMIT_NOFILE, &many) != 0) {
+        ::getrlimit(RLIMIT_NOFILE, &many);
+        many.rlim_cur = many.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &many);
+    }
+    std::vector<sock_filter> program{BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr))};
+    for (unsigned call : {unsigned{__NR_close_range}, unsigned{__NR_getdents64}}) {
+        program.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, call, 0, 1));
+        program.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSYS));
+    }
+    program.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+    const sock_fprog filter{static_cast<unsigned short>(program.size()), program.data()};
+    (void)::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0);
+    (void)::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter);
+
+    const pid_t tool = ::fork();
+    // Every signal below goes to the tool's group: never to -1 or 1 after a
+    // failed fork.
+    if (tool < 0) {
+        say("no fork\n");
+        ::_exit(1);
+    }
+    if (tool == 0) {
+        ::setpgid(0, 0);
+        if (!job.background) ::tcsetpgrp(terminal, ::getpid());
+        for (int sig : {SIGTTOU, SIGTTIN, SIGTSTP}) std::signal(sig, SIG_DFL);
+        ::dup2(terminal, 0);
+        ::dup2(out, 1);
+        ::dup2(out, 2);
+        ::execve(argv[0], argv, envp);
+        ::_exit(127);
+    }
+    ::setpgid(tool, tool);
+    if (!job.background) ::tcsetpgrp(terminal, tool);
+    // The tool's stop, within a bound that a busy machine meets.
+    int status = 0;
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    for (;;) {
+        const pid_t got = ::waitpid(tool, &status, WUNTRACED | WNOHANG);
+        if (got == tool) break;
+        if (std::chrono::steady_clock::now() >= giveUp) {
+            say("never stopped\n");
+            ::kill(-tool, SIGKILL);
+            ::waitpid(tool, &status, 0);
+            ::_exit(1);
+        }
+        ::usleep(5000);
+    }
+    if (!WIFSTOPPED(status)) {
+        say("ended before it stopped\n");
+        ::_exit(1);
+    }
+    say("stopped by " + std::to_string(WSTOPSIG(status)) + "\n");
+    ::tcsetpgrp(terminal, ::getpgrp());  // the shell's prompt again
+    // `fg`.
+    ::tcsetpgrp(terminal, tool);
+    ::kill(-tool, SIGCONT);
+    say("continued\n");
+    while (::waitpid(tool, &status, WUNTRACED) < 0 && errno == EINTR) {
+    }
+    if (WIFSTOPPED(status)) {
+        say("stopped again\n");
+        ::kill(-tool, SIGKILL);
+        ::_exit(1);
+    }
+    say("exit " + std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1) + "\n");
+    ::_exit(0);
+}
+
+// One job, from its start to its end; what went wrong, or "".
+std::string runJob(const Job& job, const fs::path& fixtures) {
+    int master = -1, terminal = -1;
+    if (::openpty(&master, &terminal, nullptr, nullptr, nullptr) != 0) return "no pseudo-terminal";
+    int out[2], events[2];
+    if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(events, O_CLOEXEC) != 0) return "no pipe";
+    ::fcntl(master, F_SETFD, FD_CLOEXEC);
+    ::fcntl(terminal, F_SETFD, FD_CLOEXEC);
+
+    std::vector<std::string> argvText{HWGLANCE_TOOL};
+    std::vector<std::string> envText{"PATH=" HWGLANCE_DOUBLE_DIR, "HWGLANCE_FIXTURES=" + fixtures.string(),
+                                     // A sanitized child's leak check would need the descriptor list.
+                                     "ASAN_OPTIONS=detect_leaks=0"};
+    std::vector<char*> argv, envp;
+    for (std::string& a : argvText) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (std::string& e : envText) envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(master);
+        ::close(out[0]);
+        ::close(events[0]);
+        shell(job, terminal, out[1], events[1], argv.data(), envp.data());
+    }
+    ::close(terminal);
+    ::close(out[1]);
+    ::close(events[1]);
+    std::string failed = pid < 0 ? "no fork" : "";
+
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    std::string printed, said;
+    auto lines = [](std::size_t count) {
+        return [count](const std::string& text) {
+            return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) >= count;
+        };
+    };
+    if (pid > 0 && !job.background) {
+        // Ctrl+Z once the banner is out, while the workers start their children.
+        readUntil(out[0], printed, lines(1), deadline);
+        (void)!::write(master, "\x1a", 1);
+    }
+    if (pid > 0) {
+        readUntil(events[0], said, lines(2), deadline);
+        if (said != "stopped by " + std::to_string(job.stopSignal) + "\ncontinued\n") failed = said;
+    }
+    if (failed.empty()) {
+        readUntil(out[0], printed, lines(4), deadline);
+        (void)!::write(master, "\r\r", 2);
+        readUntil(events[0], said, lines(3), deadline);
+        readUntil(out[0], printed, [](const std::string&) { return false; }, deadline);
+        if (!said.ends_with("exit 0\n")) failed = said;
+        else if (sortedLines(printed) != sortedLines(kBanner + kCpu + kMemory + kDisk)) failed = "printed " + printed;
+    }
+    // A run that went wrong may leave the shell waiting: the hang-up of the
+    // terminal ends its session, the tool among it.
+    ::close(master);
+    if (!failed.empty() && pid > 1) ::kill(pid, SIGKILL);
+    int status = 0;
+    while (pid > 0 && ::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    ::close(out[0]);
+    ::close(events[0]);
+    return failed;
+}
+
+// Where clone refuses a child that shares only the memory (qemu-user does),
+// the tool starts its children with vfork, whose wait no stop reaches.
+// ThreadSanitizer's build starts them as forks, whose wait a stop reaches,
+// and its runtime follows no child in this test's memory either.
+#if defined(__SANITIZE_THREAD__)
+bool cloneSharesMemoryAlone() { return true; }
+#else
+bool cloneSharesMemoryAlone() {
+    alignas(16) static unsigned char stack[16384];
+    // It ends at once, by the bare system call: nothing of a sanitizer's runs in it.
+    const pid_t pid = ::clone([](void*) -> int { return static_cast<int>(::syscall(SYS_exit, 0)); }, stack + sizeof stack,
+                              CLONE_VM | SIGCHLD, nullptr);
+    if (pid <= 0) return false;
+    while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    return true;
+}
+#endif
+
+// Where the start waits unstoppably, the background case never stops in its
+// first run, but Ctrl+Z lands in a child's start in only about one run in
+// seven: forty runs show it all but surely, in a few seconds when they pass.
+// Each run forks a shell, the tool and its children: a fixed count, and no
+// new run once the time meant for them has passed.
+TEST_P(JobControl, StopsWholeAndTheReportCompletesAfterFg) {
+    if (!cloneSharesMemoryAlone()) GTEST_SKIP() << "children start with vfork here, whose wait no stop reaches";
+    constexpr int kRuns = 40;
+    const auto stopStarting = std::chrono::steady_clock::now() + std::chrono::seconds(40);
+    for (int run = 0; run < kRuns && (run == 0 || std::chrono::steady_clock::now() < stopStarting); ++run) {
+        const std::string failed = runJob(GetParam(), fixtures_);
+        ASSERT_EQ(failed, "") << "run " << run;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, JobControl,
+                         ::testing::Values(Job{"InTheBackground", true, SIGTTIN},
+                                           Job{"CtrlZDuringTheRun", false, SIGTSTP}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

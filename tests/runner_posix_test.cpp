@@ -1,4 +1,7 @@
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstddef>
 #include <cstdio>
@@ -104,6 +107,28 @@ TEST_F(Runner, FailuresGiveAnEmptyTextAndAnError) {
     script("printf x");
     ::unsetenv("PATH");
     EXPECT_NE(run().error, "");
+}
+
+// A start that fails for good fails at once: a retry meant for a refusal
+// that passes would make a missing or broken PowerShell hold each worker's
+// line back by its whole wait. Each case runs on a thread of its own, as a
+// worker does, with that thread's retries still to spend.
+TEST_F(Runner, AStartThatFailsForGoodFailsAtOnce) {
+    for (const char* program : {"\x7f" "ELF broken", "#!/no/such/interpreter\n"}) {
+        std::ofstream(root_ / "bin" / "powershell", std::ios::trunc) << program;
+        fs::permissions(root_ / "bin" / "powershell", fs::perms::owner_all);
+        ps::CommandOutput out;
+        std::chrono::steady_clock::duration took{};
+        std::thread([&] {
+            const auto start = std::chrono::steady_clock::now();
+            out = run();
+            took = std::chrono::steady_clock::now() - start;
+        }).join();
+        EXPECT_NE(out.error, "") << program;
+        // The retries would take seconds; a failed exec takes a moment even
+        // on a busy machine.
+        EXPECT_LT(took, std::chrono::milliseconds(700)) << program;
+    }
 }
 
 TEST_F(Runner, SkipsFilesThatCannotRunAndTakesTheFirstMatchInPathOrder) {
@@ -281,26 +306,70 @@ void noLeakCheckInChildren() {
     ::setenv("ASAN_OPTIONS", (std::string(asan ? asan : "") + ":detect_leaks=0").c_str(), 1);
 }
 
-// A vfork refused with EAGAIN because the user may have no more processes
+// Copies the test child where any user may run it, whatever folder (a home
+// of mode 700, say) and umask the build has.
+void childForAnyUser(const fs::path& root) {
+    fs::copy_file(HWGLANCE_CHILD, root / "bin" / "powershell");
+    const fs::perms open = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                           fs::perms::others_read | fs::perms::others_exec;
+    for (const fs::path& path : {root, root / "bin", root / "bin" / "powershell"}) fs::permissions(path, open);
+}
+
+// In a test's child process: becomes a user of the test's own (a uid no
+// account has, from this process's id), as RLIMIT_NPROC does not bind
+// root, so that no process of another test or user counts against its
+// limit. "" or why not.
+std::string becomeAUserOfItsOwn() {
+    const uid_t user = 3000000000u + static_cast<uid_t>(::getpid());
+    if (::setgroups(0, nullptr) != 0 || ::setresgid(user, user, user) != 0 || ::setresuid(user, user, user) != 0)
+        return std::string("skip: RLIMIT_NPROC does not bind this user, and it cannot become another (") +
+               std::strerror(errno) + ")";
+    return "";
+}
+
+// What the child start's retries give the user: a start refused for want of
+// a process for over a second (a slow machine's other processes ending, say)
+// still runs. The limit leaves no room for a child until this test raises it.
+TEST_F(Runner, AStartRefusedForOverASecondStillRuns) {
+    childForAnyUser(root_);
+    const std::string report = inChildProcess([]() -> std::string {
+        if (std::string refused = becomeAUserOfItsOwn(); !refused.empty()) return refused;
+        noLeakCheckInChildren();
+        rlimit saved{};
+        ::getrlimit(RLIMIT_NPROC, &saved);
+        std::latch ready(1), go(1);
+        std::string failed;
+        std::thread worker([&] {
+            ready.count_down();
+            go.wait();
+            const ps::CommandOutput out = run();
+            failed = out.error.empty() ? (out.text == startedWith({}) ? "" : out.text) : out.error;
+        });
+        ready.wait();
+        const rlimit none{static_cast<rlim_t>(threadsNow()), saved.rlim_max};
+        if (::setrlimit(RLIMIT_NPROC, &none) != 0) {
+            go.count_down();
+            worker.join();
+            return "no limit set";
+        }
+        go.count_down();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1300));
+        ::setrlimit(RLIMIT_NPROC, &saved);
+        worker.join();
+        return failed;
+    });
+    if (report.starts_with("skip: ")) GTEST_SKIP() << report.substr(6);
+    EXPECT_EQ(report, "");
+}
+
+// A child start refused with EAGAIN because the user may have no more processes
 // for the moment: three threads, as the tool's workers, start their
 // children while only one child at a time fits under RLIMIT_NPROC. Each
 // start that finds no room must wait for the others' children to end.
 TEST_F(Runner, AStartRefusedForWantOfAProcessIsTriedAgain) {
-    // The child copied where that user may run it, whatever folder (a home
-    // of mode 700, say) and umask the build has.
-    fs::copy_file(HWGLANCE_CHILD, root_ / "bin" / "powershell");
-    const fs::perms open = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                           fs::perms::others_read | fs::perms::others_exec;
-    for (const fs::path& path : {root_, root_ / "bin", root_ / "bin" / "powershell"}) fs::permissions(path, open);
+    childForAnyUser(root_);
     const std::string report = inChildProcess([]() -> std::string {
-        // RLIMIT_NPROC does not bind root. A user of the test's own (a uid
-        // no account has, from this process's id): no process of another
-        // test or user counts against its limit.
-        const uid_t user = 3000000000u + static_cast<uid_t>(::getpid());
-        if (::setgroups(0, nullptr) != 0 || ::setresgid(user, user, user) != 0 ||
-            ::setresuid(user, user, user) != 0)
-            return std::string("skip: RLIMIT_NPROC does not bind this user, and it cannot become another (") +
-                   std::strerror(errno) + ")";
+        if (std::string refused = becomeAUserOfItsOwn(); !refused.empty()) return refused;
         // A sanitized child checks for leaks at its exit from a task of its
         // own, for which the limit leaves no room.
         noLeakCheckInChildren();
@@ -344,6 +413,8 @@ TEST_F(Runner, AStartRefusedForWantOfAProcessIsTriedAgain) {
 struct Refused {
     const char* name;
     std::vector<unsigned> calls;
+    // Descriptors opened above the soft RLIMIT_NOFILE the parent then set.
+    bool softLimitLoweredBelowOpen = false;
 };
 void PrintTo(const Refused& c, std::ostream* os) { *os << c.name; }
 
@@ -366,6 +437,17 @@ TEST_P(OlderKernel, ChildGetsOnlyItsStandardStreams) {
     fs::create_symlink(HWGLANCE_CHILD, root_ / "bin" / "powershell");
     const std::string report = inChildProcess([]() -> std::string {
         if (inheritableDescriptor(7) < 0 || inheritableDescriptor(300) < 0) return "no descriptor to leave open";
+        if (GetParam().softLimitLoweredBelowOpen) {
+            rlimit limit{};
+            ::getrlimit(RLIMIT_NOFILE, &limit);
+            limit.rlim_cur = std::max<rlim_t>(limit.rlim_max, 1001);
+            limit.rlim_max = limit.rlim_cur;
+            if (::setrlimit(RLIMIT_NOFILE, &limit) != 0 || inheritableDescriptor(900) < 0 ||
+                inheritableDescriptor(1000) < 0)
+                return "skip: no descriptor can be opened at 1000";
+            limit.rlim_cur = 512;
+            if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) return "no soft limit set";
+        }
         if (std::string refused = refuse(GetParam().calls); !refused.empty()) return refused;
         // A sanitized child's leak check lists its threads with getdents64.
         noLeakCheckInChildren();
@@ -376,9 +458,64 @@ TEST_P(OlderKernel, ChildGetsOnlyItsStandardStreams) {
     EXPECT_EQ(report, startedWith({}));
 }
 
+// Set by the handler below where it runs in another process than the
+// test's own: in a child that shares the test's memory before its exec.
+volatile std::sig_atomic_t gHandlerRanInAChild = 0;
+pid_t gTestProcess = 0;
+void noteWhereItRan(int) {
+    if (::getpid() != gTestProcess) gHandlerRanInAChild = 1;
+}
+
+// A signal the tool handles reaches a child while it is between its start
+// and its exec: there it must find the default, never the tool's handler
+// running in the tool's memory. Each start is made slow (the descriptor
+// numbers closed one by one, up to a high limit) while the signal comes
+// again and again.
+TEST_F(Runner, ASignalTheToolHandlesIsAtItsDefaultInTheChild) {
+    fs::create_symlink(HWGLANCE_CHILD, root_ / "bin" / "powershell");
+    const std::string report = inChildProcess([]() -> std::string {
+        // The signals go to this process's own group, never further.
+        if (::setpgid(0, 0) != 0 || ::getpgrp() != ::getpid() || ::getpgrp() <= 1)
+            return "skip: no process group of its own";
+        const pid_t group = ::getpgrp();
+        gTestProcess = ::getpid();
+        struct sigaction handler {};
+        handler.sa_handler = noteWhereItRan;
+        ::sigaction(SIGUSR1, &handler, nullptr);
+        ps::prepare();
+        rlimit many{};
+        ::getrlimit(RLIMIT_NOFILE, &many);
+        many.rlim_cur = many.rlim_max = std::max<rlim_t>(many.rlim_max, rlim_t{1} << 20);
+        if (::setrlimit(RLIMIT_NOFILE, &many) != 0) {
+            ::getrlimit(RLIMIT_NOFILE, &many);
+            many.rlim_cur = many.rlim_max;
+            ::setrlimit(RLIMIT_NOFILE, &many);
+        }
+        if (std::string refused = refuse({__NR_close_range, __NR_getdents64}); !refused.empty()) return refused;
+        noLeakCheckInChildren();
+        std::atomic<bool> done{false};
+        std::thread starter([&done] {
+            for (int i = 0; i < 5; ++i) (void)run();
+            done = true;
+        });
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        for (int sent = 0; !done && sent < 200000 && std::chrono::steady_clock::now() < deadline; ++sent) {
+            ::kill(-group, SIGUSR1);
+            ::usleep(100);
+        }
+        starter.join();
+        return gHandlerRanInAChild ? "a handler of the tool's ran in its child" : "";
+    });
+    if (report.starts_with("skip: ")) GTEST_SKIP() << report.substr(6);
+    EXPECT_EQ(report, "");
+}
+
 INSTANTIATE_TEST_SUITE_P(Without, OlderKernel,
                          ::testing::Values(Refused{"CloseRange", {__NR_close_range}},
-                                           Refused{"CloseRangeOrDescriptorList", {__NR_close_range, __NR_getdents64}}),
+                                           Refused{"CloseRangeOrDescriptorList", {__NR_close_range, __NR_getdents64}},
+                                           Refused{"CloseRangeOrDescriptorListUnderALoweredSoftLimit",
+                                                   {__NR_close_range, __NR_getdents64},
+                                                   true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include <poll.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace double_ps {
@@ -15,9 +16,17 @@ std::string howStarted() {
     for (std::string line; std::getline(status, line);)
         if (line.starts_with("SigBlk:") || line.starts_with("SigIgn:")) text += line + "\n";
     status.close();
-    // A closed descriptor polls as POLLNVAL.
+    // A closed descriptor polls as POLLNVAL. Descriptors stay open above a
+    // soft limit lowered after they were opened: the numbers are looked at
+    // up to the hard limit (capped, as the tool caps its own closing), with
+    // the soft one raised to it, as poll takes no more at once than that.
     std::string open;
-    const long limit = ::sysconf(_SC_OPEN_MAX);
+    rlimit limits{};
+    ::getrlimit(RLIMIT_NOFILE, &limits);
+    constexpr rlim_t kMost = rlim_t{1} << 20;
+    const long limit = static_cast<long>(limits.rlim_max == RLIM_INFINITY || limits.rlim_max > kMost ? kMost : limits.rlim_max);
+    limits.rlim_cur = static_cast<rlim_t>(limit);
+    ::setrlimit(RLIMIT_NOFILE, &limits);
     pollfd batch[1024];
     for (long first = 0; first < limit; first += 1024) {
         const int count = static_cast<int>(limit - first < 1024 ? limit - first : 1024);

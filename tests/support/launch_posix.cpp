@@ -109,6 +109,10 @@ void setLimit(int resource, long long value) {
     if (run.input == ToolRun::Input::Terminal && (::setsid() < 0 || ::ioctl(0, TIOCSCTTY, 0) < 0)) ::_exit(126);
     if (!becomeUser(run.userId)) ::_exit(126);
     for (int fd : run.closedDescriptors) ::close(fd);
+    // Under a descriptor limit the count is the tool's own: none of what the
+    // test runner may have left open.
+    if (run.descriptorLimit > 0) ::close_range(STDERR_FILENO + 1, ~0U, 0);
+    setLimit(RLIMIT_NOFILE, run.descriptorLimit);
     ::execve(argv[0], argv, envp);
     ::_exit(127);
 }
