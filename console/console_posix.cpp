@@ -69,9 +69,8 @@ void waitForEnter() {
     readTwice([&last]() -> int {
         unsigned char byte = 0;
         for (;;) {
-            ssize_t n = ::read(STDIN_FILENO, &byte, 1);
+            const ssize_t n = text::retryInterrupted([&byte] { return ::read(STDIN_FILENO, &byte, 1); });
             if (n == 1) return last = byte;
-            if (n < 0 && errno == EINTR) continue;
             if (n < 0 && errno == EAGAIN && waitFor(STDIN_FILENO, POLLIN)) continue;
             return last = -1;
         }
@@ -91,12 +90,10 @@ void waitForEnter() {
     if (last < 0 || endsLine(last) || !::isatty(STDIN_FILENO)) return;
     for (;;) {
         pollfd p{STDIN_FILENO, POLLIN, 0};
-        const int ready = ::poll(&p, 1, 0);
-        if (ready < 0 && errno == EINTR) continue;
+        const int ready = text::retryInterrupted([&p] { return ::poll(&p, 1, 0); });
         if (ready <= 0 || (p.revents & POLLIN) == 0) return;
         unsigned char byte = 0;
-        const ssize_t n = ::read(STDIN_FILENO, &byte, 1);
-        if (n < 0 && errno == EINTR) continue;
+        const ssize_t n = text::retryInterrupted([&byte] { return ::read(STDIN_FILENO, &byte, 1); });
         if (n != 1 || endsLine(byte)) return;
     }
 }
