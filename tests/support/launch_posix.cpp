@@ -79,11 +79,14 @@ bool becomeUser(long long uid) {
     return ::setgroups(0, nullptr) == 0 && ::setgid(static_cast<gid_t>(id)) == 0 && ::setuid(id) == 0;
 }
 
+// A limit that does not fit this target's rlim_t, or that the system
+// refuses, would leave the tool unlimited and the case proving nothing: the
+// child ends instead, and the case fails.
 void setLimit(int resource, long long value) {
     if (value <= 0) return;
     rlimit limit{};
     limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(value);
-    ::setrlimit(resource, &limit);
+    if (limit.rlim_cur != static_cast<unsigned long long>(value) || ::setrlimit(resource, &limit) != 0) ::_exit(125);
 }
 
 // In the forked child: only async-signal-safe calls, then the tool.
