@@ -285,14 +285,18 @@ ToolResult runTool(const ToolRun& run) {
             break;
         }
         if (run.peekAfterMs >= 0 && result.descriptors.empty()) {
+            // A state the tool reaches is waited for, not taken at a fixed
+            // instant: an emulated or busy tool gets there late.
             const long long peekIn = msUntil(peekAt);
-            if (peekIn <= 0) {
+            std::vector<std::string> seen;
+            if (peekIn <= 0 || run.peekOnceNull >= 0)
                 for (int fd = 0; fd <= 2; ++fd)
-                    result.descriptors.push_back(
-                        linkTarget("/proc/" + std::to_string(pid) + "/fd/" + std::to_string(fd)));
+                    seen.push_back(linkTarget("/proc/" + std::to_string(pid) + "/fd/" + std::to_string(fd)));
+            if (peekIn <= 0 || (run.peekOnceNull >= 0 && seen[static_cast<std::size_t>(run.peekOnceNull)] == "/dev/null")) {
+                result.descriptors = seen;
                 typeIfDue();
             } else {
-                wait = std::min(wait, peekIn);
+                wait = std::min(wait, run.peekOnceNull >= 0 ? std::min(peekIn, 10LL) : peekIn);
             }
         }
         if (others.running()) {
