@@ -139,8 +139,8 @@ endfunction()
 # A Linux executable linked statically, C and C++ libraries included, and
 # position independent (static-pie), so that its addresses still vary from
 # run to run. Where this toolchain cannot link a static-pie, it is linked
-# dynamically as a position-independent executable: position independence
-# matters more than the quicker start. Sanitizer and fuzz builds keep their
+# dynamically as a position-independent executable, against the C library
+# alone: position independence matters more than the quicker start. Sanitizer and fuzz builds keep their
 # runtimes' own arrangement; a Windows exe is linked statically by the
 # toolchain file.
 function(hwglance_static_executable target)
@@ -150,8 +150,10 @@ function(hwglance_static_executable target)
   if(HWGLANCE_HAVE_STATIC_PIE)
     target_link_options(${target} PRIVATE -static-pie)
   elseif(HWGLANCE_HAVE_PIE)
+    # The C and C++ runtimes of GCC still go in, so that the package
+    # depends on the C library alone.
     message(STATUS "${target}: this toolchain links no static-pie; linked dynamically, position independent")
-    target_link_options(${target} PRIVATE -pie)
+    target_link_options(${target} PRIVATE -pie -static-libstdc++ -static-libgcc)
   else()
     message(STATUS "${target}: this toolchain links no position-independent executable; linked statically")
     target_link_options(${target} PRIVATE -static)

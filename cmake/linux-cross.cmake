@@ -20,8 +20,12 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# The package names the target's architecture, not the build host's.
+# The package names the target's architecture, not the build host's; a
+# program linked dynamically (where this C library links no static-pie)
+# gets its Depends from the cross libraries' own shlibs files, as
+# dpkg-shlibdeps finds those libraries here.
 set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${HWGLANCE_DEB_ARCH})
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS /usr/${HWGLANCE_TRIPLET}/lib)
 
 # The tests run under qemu-user, which finds the target's dynamic loader and
 # libraries under /usr/<triplet>; a program those tests start in turn runs
