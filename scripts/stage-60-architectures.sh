@@ -118,7 +118,8 @@ wide_inodes() {
   ' bash "$s" "$build" "$root/standin/tests/fixtures" >>"$log" 2>&1 || return 1
   local inode
   inode="$(cat "$s/inode")"
-  if (( ${#inode} < 10 || inode < 4294967296 )); then
+  # Wider than the shell's arithmetic: compared as a number by awk.
+  if ! awk -v inode="$inode" 'BEGIN { exit !(inode + 0 > 4294967295) }'; then
     echo "-- $a: this kernel's overlay gave inode $inode, not above 32 bits: the run proves nothing" >>"$log"
   fi
   cmp -s "$s/answers" "$scratch/answers-amd64" || {
@@ -137,7 +138,8 @@ wide_inodes() {
     . "$3"
     report "$s/merged/bin" "$s/merged/bin/hwglance" "$s/wide.txt"
   ' bash "$s" "$build" "$scratch/report.sh" >>"$log" 2>&1 || return 1
-  if ! cmp -s "$s/plain.txt" "$s/wide.txt" || ! grep -q '^CPU:.' "$s/wide.txt"; then
+  # The lines come in the order their workers finish.
+  if [[ "$(sort "$s/plain.txt")" != "$(sort "$s/wide.txt")" ]] || ! grep -q '^CPU:.' "$s/wide.txt"; then
     echo "-- $a: from a file system with 64-bit inode numbers the tool printed:" >>"$log"
     cat "$s/wide.txt" >>"$log"
     echo "-- and from its build folder:" >>"$log"
@@ -189,7 +191,7 @@ counts() {
   echo "$a: $(grep -c ' Passed ' "$log" || true) passed, $(grep -c '\*\*\*Skipped ' "$log" || true) skipped"
   awk '/^\[ RUN      \] / { name = $4 } /: Skipped$/ { getline; print "  skipped " name ": " $0 }' \
     "$build/Testing/Temporary/LastTest.log" 2>/dev/null | sort -u
-  grep '^-- ' "$log" | sed 's/^/  /'
+  grep "^-- $a: " "$log" | sed 's/^/  /'
 }
 
 echo "-- ${arches[*]}: $at_once at a time, $each jobs each"
