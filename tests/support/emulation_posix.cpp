@@ -45,6 +45,12 @@ std::string addressSpaceLimitIgnored() {
 }
 
 std::string processHasAThreadOfItsOwn() {
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+    // A sanitizer's runtime starts a thread of its own in a forked child too
+    // (ThreadSanitizer's background thread), which these tests leave room
+    // for; no emulator runs a sanitized build here.
+    return "";
+#endif
     // A forked child holds the forking thread alone.
     const int status = inChild([] {
         std::ifstream self("/proc/self/status");
