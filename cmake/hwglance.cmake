@@ -23,6 +23,13 @@ function(hwglance_defaults target)
     target_compile_options(${target} PRIVATE -Wconversion -Wsign-conversion)
   endif()
   set_target_properties(${target} PROPERTIES COMPILE_WARNING_AS_ERROR ${HWGLANCE_WERROR})
+  # A toolchain whose target runs no dynamic program here (HWGLANCE_STATIC_TESTS,
+  # set by its toolchain file) has the tests' own programs linked statically;
+  # the product's are linked by hwglance_static_executable.
+  get_target_property(type ${target} TYPE)
+  if(HWGLANCE_STATIC_TESTS AND NOT arg_PRODUCT AND type STREQUAL "EXECUTABLE")
+    target_link_options(${target} PRIVATE -static)
+  endif()
 endfunction()
 
 # The hardening Debian gives its own packages (dpkg-buildflags with
@@ -153,8 +160,8 @@ endfunction()
 # A Linux executable linked statically, C and C++ libraries included, and
 # position independent (static-pie), so that its addresses still vary from
 # run to run. Where this toolchain cannot link a static-pie, it is linked
-# dynamically as a position-independent executable: position independence
-# matters more than the quicker start. Sanitizer and fuzz builds keep their
+# dynamically as a position-independent executable, against the C library
+# alone: position independence matters more than the quicker start. Sanitizer and fuzz builds keep their
 # runtimes' own arrangement; a Windows exe is linked statically by the
 # toolchain file.
 function(hwglance_static_executable target)
@@ -167,8 +174,11 @@ function(hwglance_static_executable target)
     # puts on the link line: of the two, the compiler takes the later.
     target_link_libraries(${target} PRIVATE -static-pie)
   elseif(CMAKE_CXX_LINK_PIE_SUPPORTED)
+    # The C and C++ runtimes of GCC still go in, so that the package
+    # depends on the C library alone.
     message(STATUS "${target}: this toolchain links no static-pie; linked dynamically, position independent")
     set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+    target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc)
   else()
     message(STATUS "${target}: this toolchain links no position-independent executable; linked statically")
     target_link_options(${target} PRIVATE -static)
@@ -228,6 +238,43 @@ macro(hwglance_instrumentation)
     link_libraries("$<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:hwglance_sanitizer_defaults>")
   endif()
 endmacro()
+
+# The C library's large-file interface, and its 64-bit time_t where it has
+# one (which needs the first), for everything built: on a 32-bit target
+# off_t, ino_t, rlim_t and time_t are 32 bits wide without it, and stat,
+# readdir or getrlimit fail with EOVERFLOW on a file system that gives
+# 64-bit inode numbers (XFS, btrfs, NFS, overlayfs) or for a limit above
+# 4 GiB. A 64-bit target has all of that anyway, and takes the definitions
+# unchanged; Windows has no such interface.
+function(hwglance_large_files)
+  if(WIN32)
+    return()
+  endif()
+  include(CheckCXXSourceCompiles)
+  set(hwglance_wide_types "
+    #include <dirent.h>
+    #include <sys/resource.h>
+    #include <sys/types.h>
+    #include <ctime>
+    static_assert(sizeof(off_t) == 8 && sizeof(ino_t) == 8 && sizeof(rlim_t) == 8, \"large files\");
+    #ifdef HWGLANCE_WANT_TIME
+    static_assert(sizeof(time_t) == 8, \"64-bit time\");
+    #endif
+    int main() { return 0; }")
+  set(CMAKE_REQUIRED_QUIET ON)
+  set(CMAKE_REQUIRED_DEFINITIONS -D_FILE_OFFSET_BITS=64 -D_TIME_BITS=64 -DHWGLANCE_WANT_TIME)
+  check_cxx_source_compiles("${hwglance_wide_types}" HWGLANCE_HAVE_TIME_BITS_64)
+  if(HWGLANCE_HAVE_TIME_BITS_64)
+    add_compile_definitions(_FILE_OFFSET_BITS=64 _TIME_BITS=64)
+    return()
+  endif()
+  set(CMAKE_REQUIRED_DEFINITIONS -D_FILE_OFFSET_BITS=64)
+  check_cxx_source_compiles("${hwglance_wide_types}" HWGLANCE_HAVE_FILE_OFFSET_BITS_64)
+  if(NOT HWGLANCE_HAVE_FILE_OFFSET_BITS_64)
+    message(FATAL_ERROR "This C library has no large-file interface (_FILE_OFFSET_BITS=64)")
+  endif()
+  add_compile_definitions(_FILE_OFFSET_BITS=64)
+endfunction()
 
 # GoogleTest: the installed package where there is one, else built from the
 # distribution's sources (Debian's `googletest` puts them in

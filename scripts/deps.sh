@@ -4,7 +4,8 @@
 #   deps.sh run       building and running the tool (scripts/run.sh)
 #   deps.sh package   that and building the Debian package
 #   deps.sh test      that and every test suite (scripts/test.sh), the
-#                     Windows build's on amd64 alone
+#                     Windows build's and the other architectures' on amd64
+#                     alone
 #   deps.sh --list <use>   prints the packages, one a line, and installs none
 # As root it runs apt-get itself, otherwise through sudo; where sudo would
 # ask for a password with no terminal to ask on, it says what to run as
@@ -26,7 +27,7 @@ arch="${HWGLANCE_ARCH:-$(dpkg --print-architecture)}"
 case "$want" in
   run) uses=(build) ;;
   package) uses=(build package) ;;
-  test) uses=(build package test windows) ;;
+  test) uses=(build package test windows architectures) ;;
   *) echo "deps.sh: unknown use $want (run, package or test)" >&2; exit 2 ;;
 esac
 

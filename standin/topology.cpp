@@ -55,7 +55,8 @@ std::optional<Topology> readTopology(const std::string& cpuPath, bool cores) {
     for (const CpuRange& r : *online) top = std::max(top, r.last);
     Topology t;
     t.place.assign(top + 1, kOffline);
-    for (const CpuRange& r : *online) std::fill(t.place.begin() + r.first, t.place.begin() + r.last + 1, kUnplaced);
+    for (const CpuRange& r : *online)
+        for (unsigned cpu = r.first; cpu <= r.last; ++cpu) t.place[cpu] = kUnplaced;
 
     ListNames packageList = {"package_cpus_list", "core_siblings_list"};
     for (unsigned cpu = 0; cpu <= top; ++cpu) {

@@ -108,8 +108,12 @@ TEST(Workers, ALineThatCannotBeMadePrintsItsLabelAlone) {
 TEST(Channel, HandOffsUnderStressReachEachReceiverOnce) {
     // The entry's pattern, many times over: start a receiver, send. As the
     // send returns only once that receiver holds the value, the receiver of
-    // the next round can never take it instead.
+    // the next round can never take it instead. A receiver some rounds back
+    // holds its value already and is joined, so that the threads alive at
+    // once keep within a 32-bit address space (each has a stack of the
+    // stack limit's size, 8 MiB by default).
     constexpr int kRounds = 1000;
+    constexpr std::size_t kAlive = 32;
     hw::Channel ch;
     std::vector<int> got(kRounds, -1);
     std::vector<std::thread> receivers;
@@ -117,8 +121,10 @@ TEST(Channel, HandOffsUnderStressReachEachReceiverOnce) {
     for (int round = 0; round < kRounds; ++round) {
         receivers.emplace_back([&ch, &got, round] { got[static_cast<std::size_t>(round)] = ch.receive(); });
         ch.send(round);
+        if (receivers.size() > kAlive) receivers[receivers.size() - 1 - kAlive].join();
     }
-    for (auto& receiver : receivers) receiver.join();
+    for (auto& receiver : receivers)
+        if (receiver.joinable()) receiver.join();
     for (int round = 0; round < kRounds; ++round) EXPECT_EQ(got[static_cast<std::size_t>(round)], round);
 }
 

@@ -32,6 +32,7 @@
 #include <unistd.h>
 
 #include "e2e_fixture.h"
+#include "support/emulation_posix.h"
 
 using namespace e2e;
 
@@ -126,7 +127,8 @@ const Hostile kHostile[] = {
          // into that pipe.
          t.delay("cpu", 500);
          r.closedDescriptors = {1};
-         r.peekAfterMs = 300;
+         r.peekOnceNull = 1;
+         r.peekAfterMs = 10000;
          r.typing = {{0, "\n\n"}};
          return Expected{"", 1};
      }},
@@ -134,10 +136,20 @@ const Hostile kHostile[] = {
      [](Tool& t, ToolRun& r) {
          t.delay("cpu", 200);
          r.closedDescriptors = {2};
-         r.peekAfterMs = 300;
+         r.peekOnceNull = 2;
+         r.peekAfterMs = 10000;
          return Expected{kBanner + kCpu + kMemory + kDisk, 2};
      }},
 };
+
+// Why an emulator running the tool cannot give it the limits `r` sets;
+// "" where they bind.
+std::string emulatorCannotHold(const ToolRun& r) {
+    if (r.addressSpaceLimit > 0)
+        if (std::string why = testing_support::addressSpaceLimitIgnored(); !why.empty()) return why;
+    if (r.processLimit > 0) return testing_support::processHasAThreadOfItsOwn();
+    return "";
+}
 
 class Parent : public Tool, public ::testing::WithParamInterface<Hostile> {};
 
@@ -145,6 +157,7 @@ TEST_P(Parent, LeavesTheReportWhole) {
     if (GetParam().needsWholeAddressSpace && kSanitized) GTEST_SKIP() << "a sanitizer build cannot run in a limited address space";
     ToolRun r = runToTheEnd();
     const Expected expected = GetParam().arrange(*this, r);
+    if (const std::string why = emulatorCannotHold(r); !why.empty()) GTEST_SKIP() << why;
     const ToolResult result = runTool(r);
     expectCleanEnd(result);
     EXPECT_TRUE(sortedLines(result.out) == sortedLines(expected.out))
@@ -180,6 +193,9 @@ class Children : public Tool, public ::testing::WithParamInterface<Handed> {};
 
 TEST_P(Children, KeepWhatTheParentIgnoredAndGetOnlyTheirStandardStreams) {
     for (const char* name : kAnswers) write(std::string(name) + ".state", "");
+    if (!GetParam().ignoredByTheParent.empty())
+        if (const std::string why = testing_support::ignoredSignalsHidden(HWGLANCE_CHILD); !why.empty())
+            GTEST_SKIP() << why;
     ToolRun r = runToTheEnd();
     r.ignoredSignals = GetParam().ignoredByTheParent;
     r.strayDescriptors = {7};  // a descriptor the parent left open in the tool
@@ -308,6 +324,7 @@ TEST_P(Limit, CostsNoLine) {
         GTEST_SKIP() << "needs root: it runs the tool as a user of its own, whose processes it alone starts";
     ToolRun r = runToTheEnd();
     c.arrange(r);
+    if (const std::string why = emulatorCannotHold(r); !why.empty()) GTEST_SKIP() << why;
     if (c.user != User::Own && root) runAsIdleUser(r);
     const ToolResult result = runTool(r);
     expectCleanEnd(result);

@@ -27,6 +27,7 @@
 #include <unistd.h>
 
 #include "powershell/runner.h"
+#include "support/emulation_posix.h"
 #include "support/temp_folder.h"
 
 namespace fs = std::filesystem;
@@ -185,6 +186,7 @@ rlim_t addressSpace() {
 
 TEST_F(Runner, AnAnswerBeyondTheMemoryLeftFailsAndStopsTheChild) {
     if (kSanitized) GTEST_SKIP() << "a sanitizer build cannot run in a limited address space";
+    if (const std::string why = testing_support::addressSpaceLimitIgnored(); !why.empty()) GTEST_SKIP() << why;
     // A runaway answer from a child that goes on when nobody reads it: the
     // call must come back all the same.
     script("trap '' PIPE; while :; do head -c 1048576 /dev/zero; done 2>/dev/null");
@@ -220,6 +222,8 @@ int inheritableDescriptor(int from) {
 }
 
 TEST_F(Runner, ChildKeepsTheIgnoredSignalsAndGetsOnlyItsStandardStreams) {
+    if (const std::string why = testing_support::ignoredSignalsHidden(HWGLANCE_CHILD); !why.empty())
+        GTEST_SKIP() << why;
     // The test, like the tool under `nohup` and with its own SIGPIPE
     // ignored, ignores SIGHUP, SIGPIPE and SIGXFSZ: the child keeps SIGHUP
     // ignored and gets the other two at their default. Nor may it inherit a
@@ -367,6 +371,7 @@ TEST_F(Runner, AStartRefusedForOverASecondStillRuns) {
 // children while only one child at a time fits under RLIMIT_NPROC. Each
 // start that finds no room must wait for the others' children to end.
 TEST_F(Runner, AStartRefusedForWantOfAProcessIsTriedAgain) {
+    if (const std::string why = testing_support::processHasAThreadOfItsOwn(); !why.empty()) GTEST_SKIP() << why;
     childForAnyUser(root_);
     const std::string report = inChildProcess([]() -> std::string {
         if (std::string refused = becomeAUserOfItsOwn(); !refused.empty()) return refused;

@@ -1,7 +1,7 @@
 #!/bin/sh
-# scripts/deps.sh and the Windows stage choose by the machine's
-# architecture (HWGLANCE_ARCH stands in for it here): the Windows build's
-# packages and stage on amd64 alone, a one-line skip elsewhere. Installing
+# scripts/deps.sh, the Windows stage and the architectures stage choose by
+# the machine's architecture (HWGLANCE_ARCH stands in for it here): their
+# packages and stages on amd64 alone, a one-line skip elsewhere. Installing
 # (with the apt doubles of apt-double/) writes one line of its own to
 # standard error, apt's output only when apt fails, and nothing to standard
 # output; without root or sudo, or with a sudo that wants a password and
@@ -17,7 +17,7 @@ HWGLANCE_ARCH=arm64 bash "$src/scripts/deps.sh" --list test >"$tmp/arm64" || fai
 for p in cmake g++ dpkg-dev file lintian clang clang-tidy libgtest-dev; do
     grep -qx -- "$p" "$tmp/amd64" && grep -qx -- "$p" "$tmp/arm64" || fail "$p is not wanted on both"
 done
-for p in wine64 g++-mingw-w64-x86-64; do
+for p in wine64 g++-mingw-w64-x86-64 g++-s390x-linux-gnu g++-i686-linux-gnu qemu-user-static; do
     grep -qx -- "$p" "$tmp/amd64" || fail "$p is not wanted on amd64"
     grep -qx -- "$p" "$tmp/arm64" && fail "$p is wanted on arm64"
 done
@@ -29,6 +29,11 @@ status=$?
 [ "$status" -eq 0 ] || fail "the Windows stage on arm64: status $status: $(cat "$tmp/err")"
 [ "$(wc -l <"$tmp/out")" -eq 1 ] && grep -q '^stage-20-windows: skipped on arm64: .*amd64' "$tmp/out" && [ ! -s "$tmp/err" ] ||
     fail "the Windows stage on arm64 said: $(cat "$tmp/out" "$tmp/err")"
+HWGLANCE_ARCH=arm64 bash "$src/scripts/stage-60-architectures.sh" >"$tmp/out" 2>"$tmp/err"
+status=$?
+[ "$status" -eq 0 ] && [ "$(wc -l <"$tmp/out")" -eq 1 ] && [ ! -s "$tmp/err" ] &&
+    grep -q '^stage-60-architectures: skipped on arm64: .*amd64' "$tmp/out" ||
+    fail "the architectures stage on arm64 said (status $status): $(cat "$tmp/out" "$tmp/err")"
 
 # install WHAT STATUS: deps.sh run with the doubles first on PATH, apt-get
 # ending with STATUS.

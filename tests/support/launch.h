@@ -52,7 +52,8 @@ struct ToolRun {
     std::vector<int> closedDescriptors;  // of 0, 1 and 2
     std::vector<int> strayDescriptors;   // above 2, left open to /dev/null without close-on-exec
     long long addressSpaceLimit = 0;     // RLIMIT_AS in bytes; 0 for none
-    int peekAfterMs = -1;                // when ToolResult::descriptors is taken; typing waits for it
+    int peekAfterMs = -1;                // when ToolResult::descriptors is taken at the latest; typing waits for it
+    int peekOnceNull = -1;               // taken earlier, once this descriptor leads to /dev/null
     bool rawTerminal = false;            // Input::Terminal left in raw mode (no line editing, no echo)
     // Input::Terminal: typed before the tool starts, while a shell's line
     // editor has the terminal in raw mode (Enter a carriage return), which
@@ -79,8 +80,8 @@ struct ToolResult {
     int status = -1;           // exit status; -1 when killed or timed out
     bool timedOut = false;
     long long inputOffset = -1;  // for Input::File: bytes the tool consumed
-    // Where the tool's descriptors 0, 1 and 2 led at ToolRun::peekAfterMs
-    // ("" for a closed one); empty when not taken.
+    // Where the tool's descriptors 0, 1 and 2 led at the peek (ToolRun::
+    // peekAfterMs, peekOnceNull; "" for a closed one); empty when not taken.
     std::vector<std::string> descriptors;
     long long terminalInputLeft = -1;  // for Input::Terminal: bytes still queued once the tool has ended
 };

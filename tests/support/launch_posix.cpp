@@ -79,11 +79,14 @@ bool becomeUser(long long uid) {
     return ::setgroups(0, nullptr) == 0 && ::setgid(static_cast<gid_t>(id)) == 0 && ::setuid(id) == 0;
 }
 
+// A limit that does not fit this target's rlim_t, or that the system
+// refuses, would leave the tool unlimited and the case proving nothing: the
+// child ends instead, and the case fails.
 void setLimit(int resource, long long value) {
     if (value <= 0) return;
     rlimit limit{};
     limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(value);
-    ::setrlimit(resource, &limit);
+    if (limit.rlim_cur != static_cast<unsigned long long>(value) || ::setrlimit(resource, &limit) != 0) ::_exit(125);
 }
 
 // In the forked child: only async-signal-safe calls, then the tool.
@@ -309,14 +312,18 @@ ToolResult runTool(const ToolRun& run) {
             break;
         }
         if (run.peekAfterMs >= 0 && result.descriptors.empty()) {
+            // A state the tool reaches is waited for, not taken at a fixed
+            // instant: an emulated or busy tool gets there late.
             const long long peekIn = msUntil(peekAt);
-            if (peekIn <= 0) {
+            std::vector<std::string> seen;
+            if (peekIn <= 0 || run.peekOnceNull >= 0)
                 for (int fd = 0; fd <= 2; ++fd)
-                    result.descriptors.push_back(
-                        linkTarget("/proc/" + std::to_string(pid) + "/fd/" + std::to_string(fd)));
+                    seen.push_back(linkTarget("/proc/" + std::to_string(pid) + "/fd/" + std::to_string(fd)));
+            if (peekIn <= 0 || (run.peekOnceNull >= 0 && seen[static_cast<std::size_t>(run.peekOnceNull)] == "/dev/null")) {
+                result.descriptors = seen;
                 typeIfDue();
             } else {
-                wait = std::min(wait, peekIn);
+                wait = std::min(wait, run.peekOnceNull >= 0 ? std::min(peekIn, 10LL) : peekIn);
             }
         }
         if (others.running()) {
