@@ -335,6 +335,7 @@ std::string becomeAUserOfItsOwn() {
 // a process for over a second (a slow machine's other processes ending, say)
 // still runs. The limit leaves no room for a child until this test raises it.
 TEST_F(Runner, AStartRefusedForOverASecondStillRuns) {
+    if (const std::string why = testing_support::processHasAThreadOfItsOwn(); !why.empty()) GTEST_SKIP() << why;
     childForAnyUser(root_);
     const std::string report = inChildProcess([]() -> std::string {
         if (std::string refused = becomeAUserOfItsOwn(); !refused.empty()) return refused;

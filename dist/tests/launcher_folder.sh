@@ -167,16 +167,28 @@ under_one_process() {
     [ -s "$_out.err" ] && fail "$_out: standard error: $(cat "$_out.err")"
 }
 libexec=$tmp/prefix/libexec/hwglance
-under_one_process "$tmp/one-process.tool" env PATH="$libexec" "$libexec/hwglance"
-under_one_process "$tmp/one-process.launcher" "$launcher"
-head -n 1 "$tmp/one-process.tool" | grep -q 'made in' || fail "the tool under one process printed no banner first"
-for label in CPU Memory Disk; do
-    report_line "$tmp/one-process.tool" "$label:" >/dev/null || fail "the tool under one process printed no $label: line"
-done
-sort "$tmp/one-process.tool" >"$tmp/one-process.tool.sorted"
-sort "$tmp/one-process.launcher" >"$tmp/one-process.launcher.sorted"
-diff -u "$tmp/one-process.tool.sorted" "$tmp/one-process.launcher.sorted" >"$tmp/one-process.diff" ||
-    fail "under one process the launcher printed other lines than the tool: $(cat "$tmp/one-process.diff")"
+# A program that starts no thread runs under that limit, unless an emulator
+# (qemu-user) runs it, which starts a thread of its own in every process
+# and dies of the limit before the program's first instruction.
+probe_user=
+[ "$(id -u)" -eq 0 ] && probe_user="setpriv --reuid=$((3000000000 + $$)) --regid=$((3000000000 + $$)) --clear-groups"
+# shellcheck disable=SC2086 # the probe's user is words by design
+prlimit --nproc=1 $probe_user "$libexec/powershell" -command "Get-PhysicalDisk" >/dev/null 2>"$tmp/probe.err" </dev/null
+probe_status=$?
+if [ "$probe_status" -gt 128 ]; then
+    echo "skipped: the tool under a limit of one process, as the program that runs it ($(head -n 1 "$tmp/probe.err")) dies of that limit itself"
+else
+    under_one_process "$tmp/one-process.tool" env PATH="$libexec" "$libexec/hwglance"
+    under_one_process "$tmp/one-process.launcher" "$launcher"
+    head -n 1 "$tmp/one-process.tool" | grep -q 'made in' || fail "the tool under one process printed no banner first"
+    for label in CPU Memory Disk; do
+        report_line "$tmp/one-process.tool" "$label:" >/dev/null || fail "the tool under one process printed no $label: line"
+    done
+    sort "$tmp/one-process.tool" >"$tmp/one-process.tool.sorted"
+    sort "$tmp/one-process.launcher" >"$tmp/one-process.launcher.sorted"
+    diff -u "$tmp/one-process.tool.sorted" "$tmp/one-process.launcher.sorted" >"$tmp/one-process.diff" ||
+        fail "under one process the launcher printed other lines than the tool: $(cat "$tmp/one-process.diff")"
+fi
 
 finish "the launcher finds its own folder from the file the kernel started, never the working directory's," \
     "and starts no process but the tool"
