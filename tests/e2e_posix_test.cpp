@@ -18,13 +18,10 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <linux/filter.h>
-#include <linux/seccomp.h>
 #include <poll.h>
 #include <pty.h>
 #include <sched.h>
 #include <sys/ioctl.h>
-#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -33,6 +30,7 @@
 
 #include "e2e_fixture.h"
 #include "support/emulation_posix.h"
+#include "support/slow_start_posix.h"
 
 using namespace e2e;
 
@@ -465,24 +463,9 @@ bool readUntil(int fd, std::string& text, Done done, std::chrono::steady_clock::
     }
     // As shells do: they never stop for their own terminal.
     for (int sig : {SIGTTOU, SIGTTIN, SIGTSTP}) std::signal(sig, SIG_IGN);
-    // The slow start.
-    rlimit many{};
-    ::getrlimit(RLIMIT_NOFILE, &many);
-    many.rlim_cur = many.rlim_max = std::max<rlim_t>(many.rlim_max, rlim_t{1} << 20);
-    if (::setrlimit(RLIMIT_NOFILE, &many) != 0) {
-        ::getrlimit(RLIMIT_NOFILE, &many);
-        many.rlim_cur = many.rlim_max;
-        ::setrlimit(RLIMIT_NOFILE, &many);
-    }
-    std::vector<sock_filter> program{BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr))};
-    for (unsigned call : {unsigned{__NR_close_range}, unsigned{__NR_getdents64}}) {
-        program.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, call, 0, 1));
-        program.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSYS));
-    }
-    program.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
-    const sock_fprog filter{static_cast<unsigned short>(program.size()), program.data()};
-    (void)::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0);
-    (void)::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter);
+    // Starts slow enough for a stop to land in one; where they cannot be
+    // made slow, the stop lands less often.
+    (void)testing_support::slowChildStarts();
 
     const pid_t tool = ::fork();
     // Every signal below goes to the tool's group: never to -1 or 1 after a

@@ -18,9 +18,6 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
-#include <linux/filter.h>
-#include <linux/seccomp.h>
-#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -28,6 +25,7 @@
 
 #include "powershell/runner.h"
 #include "support/emulation_posix.h"
+#include "support/slow_start_posix.h"
 #include "support/temp_folder.h"
 
 namespace fs = std::filesystem;
@@ -427,16 +425,8 @@ void PrintTo(const Refused& c, std::ostream* os) { *os << c.name; }
 class OlderKernel : public Runner, public ::testing::WithParamInterface<Refused> {};
 
 std::string refuse(const std::vector<unsigned>& calls) {
-    std::vector<sock_filter> program{BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr))};
-    for (unsigned call : calls) {
-        program.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, call, 0, 1));
-        program.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSYS));
-    }
-    program.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
-    const sock_fprog filter{static_cast<unsigned short>(program.size()), program.data()};
-    if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) != 0)
-        return std::string("skip: no seccomp filter (") + std::strerror(errno) + ")";
-    return "";
+    const std::string why = testing_support::refuseSystemCalls(calls);
+    return why.empty() ? why : "skip: " + why;
 }
 
 TEST_P(OlderKernel, ChildGetsOnlyItsStandardStreams) {
@@ -489,15 +479,7 @@ TEST_F(Runner, ASignalTheToolHandlesIsAtItsDefaultInTheChild) {
         handler.sa_handler = noteWhereItRan;
         ::sigaction(SIGUSR1, &handler, nullptr);
         ps::prepare();
-        rlimit many{};
-        ::getrlimit(RLIMIT_NOFILE, &many);
-        many.rlim_cur = many.rlim_max = std::max<rlim_t>(many.rlim_max, rlim_t{1} << 20);
-        if (::setrlimit(RLIMIT_NOFILE, &many) != 0) {
-            ::getrlimit(RLIMIT_NOFILE, &many);
-            many.rlim_cur = many.rlim_max;
-            ::setrlimit(RLIMIT_NOFILE, &many);
-        }
-        if (std::string refused = refuse({__NR_close_range, __NR_getdents64}); !refused.empty()) return refused;
+        if (std::string refused = testing_support::slowChildStarts(); !refused.empty()) return "skip: " + refused;
         noLeakCheckInChildren();
         std::atomic<bool> done{false};
         std::thread starter([&done] {
