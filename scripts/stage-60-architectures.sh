@@ -173,8 +173,9 @@ one() {
   [[ "$(dpkg-deb -f "$deb" Architecture)" == "$a" ]] ||
     { echo "-- $a: $(basename "$deb") says Architecture: $(dpkg-deb -f "$deb" Architecture)" >>"$log"; return 1; }
   # One list of overrides serves every dynamic build: an override that only
-  # another architecture's build needs goes unused here.
-  lintian --fail-on error,warning,info --display-info --suppress-tags unused-override "$deb" >"$build/lintian.txt" 2>&1 ||
+  # another architecture's build needs goes unused here. lintian's own
+  # scratch files go with the stage's.
+  TMPDIR="$scratch" lintian --fail-on error,warning,info --display-info --suppress-tags unused-override "$deb" >"$build/lintian.txt" 2>&1 ||
     { echo "-- $a: lintian has findings:" >>"$log"; cat "$build/lintian.txt" >>"$log"; return 1; }
   echo "-- $a: $(basename "$deb"), Architecture: $a, lintian clean" >>"$log"
 
