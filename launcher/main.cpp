@@ -30,20 +30,6 @@ namespace {
     std::_Exit(1);
 }
 
-// What the symbolic link `path` names, or "" where it cannot be read.
-std::string linkTarget(const char* path) {
-    std::string target(256, '\0');
-    for (;;) {
-        const ssize_t n = ::readlink(path, target.data(), target.size());
-        if (n < 0) return {};
-        if (static_cast<std::size_t>(n) < target.size()) {
-            target.resize(static_cast<std::size_t>(n));
-            return target;
-        }
-        target.resize(target.size() * 2);
-    }
-}
-
 // `path` as an absolute name without symbolic links, "." or "..", or ""
 // where some part of it does not exist.
 std::string resolved(const std::string& path) {
@@ -61,8 +47,8 @@ std::string resolved(const std::string& path) {
 // a kernel that hands over no such name leaves argv[0], and only where it
 // is a path: a bare name there was looked up on PATH by whoever started it.
 std::string ownFile(const char* name) {
-    std::string self = linkTarget("/proc/self/exe");
-    if (!self.empty() && self.front() == '/') return self;
+    std::string self = resolved("/proc/self/exe");
+    if (!self.empty()) return self;
     // NOLINTNEXTLINE(performance-no-int-to-ptr): the kernel hands the name over as a number
     const auto* started = reinterpret_cast<const char*>(static_cast<std::uintptr_t>(::getauxval(AT_EXECFN)));
     if (started == nullptr || *started == '\0') started = name;
