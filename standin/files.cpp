@@ -85,10 +85,16 @@ FileText readFile(const std::string& path, std::size_t bound) {
 
 namespace {
 
-// The trimmed text of the small file `path` opened as `fd`, which it
-// closes; a negative `fd` is an open that failed, errno saying why.
-Reading readTrimmedFrom(int fd, const std::string& path) {
-    if (fd < 0) return unread(path, errno);
+// The trimmed text of the small file opened as `fd`, which it closes; a
+// negative `fd` is an open that failed, errno saying why. `path()` names
+// the file where it fails, and only then: the thousands of topology files
+// of a large machine need no name built for each.
+template <typename Path>
+Reading readTrimmedFrom(int fd, const Path& path) {
+    if (fd < 0) {
+        const int code = errno;
+        return unread(path(), code);
+    }
     // A read that fills less than the buffer has the whole text: files
     // under /sys give it in one piece, and so do ordinary files. So each
     // of the thousands of topology files of a large machine is read once,
@@ -106,13 +112,15 @@ Reading readTrimmedFrom(int fd, const std::string& path) {
     ::close(fd);
     // A file that is there but fails its read is no absent one, whatever
     // the read's errno.
-    if (code != 0) return Reading{{}, false, failure(path, code)};
+    if (code != 0) return Reading{{}, false, failure(path(), code)};
     return Reading{std::string(trimAscii(text)), false, {}};
 }
 
 }  // namespace
 
-Reading readTrimmed(const std::string& path) { return readTrimmedFrom(openForReading(path), path); }
+Reading readTrimmed(const std::string& path) {
+    return readTrimmedFrom(openForReading(path), [&path] { return path; });
+}
 
 Folder::Folder(const std::string& path) : path_(path) {
     fd_ = retryInterrupted([&path] { return ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
@@ -130,9 +138,8 @@ Folder::Folder(Folder&& other) noexcept
 
 Reading Folder::readTrimmed(const std::string& relative) const {
     if (fd_ < 0) return error_.empty() ? Reading{{}, true, {}} : Reading{{}, false, error_};
-    return readTrimmedFrom(
-        retryInterrupted([this, &relative] { return ::openat(fd_, relative.c_str(), O_RDONLY | O_CLOEXEC); }),
-        joinPath(path_, relative));
+    const int fd = retryInterrupted([this, &relative] { return ::openat(fd_, relative.c_str(), O_RDONLY | O_CLOEXEC); });
+    return readTrimmedFrom(fd, [this, &relative] { return joinPath(path_, relative); });
 }
 
 LineReader::LineReader(const std::string& path) : path_(path) {
