@@ -52,6 +52,9 @@ report() {
     _what=$1
     shift
     PATH="$standin:$PATH" run_report "$tmp/$_what" "$@" "$tool"
+    # A sanitizer's runtime reads its program's name through a link, and
+    # says so where the link is refused.
+    sed -i '/^==[0-9]*==WARNING: reading executable name failed/d' "$tmp/$_what.err"
     [ "$report_status" -eq 0 ] || fail "$_what: the tool ended with status $report_status"
     [ -s "$tmp/$_what.err" ] && fail "$_what: the tool wrote to standard error: $(cat "$tmp/$_what.err")"
 }
