@@ -31,7 +31,12 @@ struct Disks {
 // start of their model ("QEMU ", "VBOX ", "VMware ", "Virtual Disk",
 // "Virtual disk"), whose rotational flag tells nothing about the storage
 // behind them; else by the rotational flag: 0 SSD, 1 HDD, none
-// Unspecified.
+// Unspecified. A file or link that is there but cannot be read (a security
+// module, an I/O error) never counts as one that is not: where it would
+// decide which disks there are or their size (sys/block itself, a disk's
+// `device`, `hidden`, `device/type`, `size`), the read fails with its
+// reason; where it would decide a media type, the type is Unspecified; and
+// a device whose names cannot be read has its kernel name.
 Disks readDisks(const std::string& root);
 
 }  // namespace standin

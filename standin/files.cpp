@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -17,6 +18,14 @@ namespace standin {
 namespace {
 
 std::string failure(const std::string& path, int code) { return path + ": " + std::strerror(code); }
+
+// The Reading of a call that failed with `code`.
+Reading unread(const std::string& path, int code) {
+    Reading reading;
+    if (code == ENOENT) reading.absent = true;
+    else reading.error = failure(path, code);
+    return reading;
+}
 
 int openForReading(const std::string& path) {
     return retryInterrupted([&path] { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC); });
@@ -39,7 +48,8 @@ FileText readFile(const std::string& path, std::size_t bound) {
     FileText result;
     const int fd = openForReading(path);
     if (fd < 0) {
-        result.error = failure(path, errno);
+        result.code = errno;
+        result.error = failure(path, result.code);
         return result;
     }
     // One byte past the reported size, so that the read that finds the end
@@ -56,7 +66,8 @@ FileText readFile(const std::string& path, std::size_t bound) {
         const ssize_t n = readSome(fd, result.bytes.data() + size, result.bytes.size() - size);
         if (n == 0) break;
         if (n < 0) {
-            result.error = failure(path, errno);
+            result.code = errno;
+            result.error = failure(path, result.code);
             size = 0;
             break;
         }
@@ -74,44 +85,61 @@ FileText readFile(const std::string& path, std::size_t bound) {
 
 namespace {
 
-// The trimmed text of an open small file, which it closes.
-std::string readTrimmedFrom(int fd) {
-    if (fd < 0) return {};
+// The trimmed text of the small file opened as `fd`, which it closes; a
+// negative `fd` is an open that failed, errno saying why. `path()` names
+// the file where it fails, and only then: the thousands of topology files
+// of a large machine need no name built for each.
+template <typename Path>
+Reading readTrimmedFrom(int fd, const Path& path) {
+    if (fd < 0) {
+        const int code = errno;
+        return unread(path(), code);
+    }
     // A read that fills less than the buffer has the whole text: files
     // under /sys give it in one piece, and so do ordinary files. So each
     // of the thousands of topology files of a large machine is read once,
     // with no second read to find its end.
     char buffer[4096];
     std::string text;
+    int code = 0;
     for (;;) {
         const ssize_t n = readSome(fd, buffer, sizeof buffer);
-        if (n < 0) text.clear();
+        if (n < 0) code = errno;
         if (n <= 0) break;
         text.append(buffer, static_cast<std::size_t>(n));
         if (static_cast<std::size_t>(n) < sizeof buffer || text.size() > (1 << 20)) break;
     }
     ::close(fd);
-    return std::string(trimAscii(text));
+    // A file that is there but fails its read is no absent one, whatever
+    // the read's errno.
+    if (code != 0) return Reading{{}, false, failure(path(), code)};
+    return Reading{std::string(trimAscii(text)), false, {}};
 }
 
 }  // namespace
 
-std::string readTrimmed(const std::string& path) { return readTrimmedFrom(openForReading(path)); }
+Reading readTrimmed(const std::string& path) {
+    return readTrimmedFrom(openForReading(path), [&path] { return path; });
+}
 
-Folder::Folder(const std::string& path) {
+Folder::Folder(const std::string& path) : path_(path) {
     fd_ = retryInterrupted([&path] { return ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+    if (fd_ < 0 && errno != ENOENT) error_ = failure(path, errno);
 }
 
 Folder::~Folder() {
     if (fd_ >= 0) ::close(fd_);
 }
 
-Folder::Folder(Folder&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+Folder::Folder(Folder&& other) noexcept
+    : fd_(other.fd_), path_(std::move(other.path_)), error_(std::move(other.error_)) {
+    other.fd_ = -1;
+}
 
-std::string Folder::readTrimmed(const std::string& relative) const {
-    if (fd_ < 0) return {};
-    return readTrimmedFrom(
-        retryInterrupted([this, &relative] { return ::openat(fd_, relative.c_str(), O_RDONLY | O_CLOEXEC); }));
+Reading Folder::readTrimmed(const std::string& relative) const {
+    if (fd_ < 0) return error_.empty() ? Reading{{}, true, {}} : Reading{{}, false, error_};
+    const int fd = retryInterrupted([this, &relative] { return ::openat(fd_, relative.c_str(), O_RDONLY | O_CLOEXEC); });
+    return readTrimmedFrom(fd, [this, &relative] { return joinPath(path_, relative); });
 }
 
 LineReader::LineReader(const std::string& path) : path_(path) {
@@ -198,19 +226,23 @@ DirNames listDir(const std::string& path) {
     return result;
 }
 
-bool exists(const std::string& path) {
+Reading lookUp(const std::string& path) {
     struct stat status {};
-    return ::stat(path.c_str(), &status) == 0;
+    if (::stat(path.c_str(), &status) != 0) return unread(path, errno);
+    return {};
 }
 
-std::string linkTargetName(const std::string& path) {
+Reading linkTargetName(const std::string& path) {
     char target[4096];
     const ssize_t n = ::readlink(path.c_str(), target, sizeof target);
-    if (n <= 0 || static_cast<std::size_t>(n) == sizeof target) return {};
+    // EINVAL: something is there, but no link.
+    if (n < 0) return errno == EINVAL ? Reading{{}, true, {}} : unread(path, errno);
+    // A target as long as the buffer may go on past it: no whole name.
+    if (static_cast<std::size_t>(n) == sizeof target) return unread(path, ENAMETOOLONG);
     std::string_view text(target, static_cast<std::size_t>(n));
     while (text.size() > 1 && text.back() == '/') text.remove_suffix(1);
     const std::size_t slash = text.rfind('/');
-    return std::string(slash == std::string_view::npos ? text : text.substr(slash + 1));
+    return Reading{std::string(slash == std::string_view::npos ? text : text.substr(slash + 1)), false, {}};
 }
 
 }  // namespace standin

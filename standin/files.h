@@ -1,7 +1,11 @@
 // Reading the kernel's files with plain system calls: whole files, small
 // attribute files, files a line at a time, folder listings and link
 // targets, each with its error instead of an exception. Paths are plain
-// texts, a root folder joined with the path below it.
+// texts, a root folder joined with the path below it. Each read tells
+// "nothing is there" (ENOENT: a file or a link the kernel does not make
+// here) from "it is there, but could not be read" (a security module, an
+// I/O error, no memory for the kernel's buffers): the first may decide
+// what a reader answers, the second never does.
 #pragma once
 
 #include <cstddef>
@@ -18,6 +22,7 @@ std::string joinPath(std::string_view folder, std::string_view name);
 struct FileText {
     std::string bytes;
     std::string error;  // empty on success
+    int code = 0;       // the failure's errno: ENOENT where there is no such file
     bool whole = true;  // false where the file goes on past the bound
 };
 
@@ -26,10 +31,17 @@ struct FileText {
 // report no size; the size a file does report sizes the buffer.
 FileText readFile(const std::string& path, std::size_t bound);
 
+// What a small read found: a text, nothing there, or a failure. The text
+// is empty in the two last cases.
+struct Reading {
+    std::string text;
+    bool absent = false;  // nothing there
+    std::string error;    // "<path>: <reason>" where something is there that could not be read
+};
+
 // The text of a small file under /sys (an attribute: a number, a flag, a
-// list of processors), white space at both ends removed; the empty text
-// where it cannot be read.
-std::string readTrimmed(const std::string& path);
+// list of processors), white space at both ends removed.
+Reading readTrimmed(const std::string& path);
 
 // An open folder, for reading many small files below it without walking
 // its whole path for each: thousands of processors' topology files. Move-
@@ -44,12 +56,16 @@ public:
     Folder& operator=(const Folder&) = delete;
 
     bool isOpen() const { return fd_ >= 0; }
+    // Where it is not open: empty where there is no such folder, else why.
+    const std::string& error() const { return error_; }
 
     // readTrimmed of the file at `relative` below the folder.
-    std::string readTrimmed(const std::string& relative) const;
+    Reading readTrimmed(const std::string& relative) const;
 
 private:
     int fd_ = -1;
+    std::string path_;
+    std::string error_;
 };
 
 // A file read a piece at a time, one line after another, for texts that
@@ -93,11 +109,12 @@ struct DirNames {
 // The names in a folder but "." and "..", in no particular order.
 DirNames listDir(const std::string& path);
 
-// True where `path` names something, links followed.
-bool exists(const std::string& path);
+// Whether `path` names something, links followed (a dangling link names
+// nothing); the text is empty.
+Reading lookUp(const std::string& path);
 
-// The last part of a symbolic link's target ("virtio" for ../../bus/virtio),
-// or the empty text where `path` is no link.
-std::string linkTargetName(const std::string& path);
+// The last part of a symbolic link's target ("virtio" for ../../bus/virtio);
+// absent where nothing is there, or something that is no link.
+Reading linkTargetName(const std::string& path);
 
 }  // namespace standin

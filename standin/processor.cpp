@@ -57,7 +57,9 @@ std::string nameTopology(const std::string& cpuinfo, Topology& t) {
 
 Processors readProcessors(const std::string& root, unsigned figures) {
     const std::string cpuinfo = joinPath(root, "proc/cpuinfo");
-    if (auto topology = readTopology(joinPath(root, "sys/devices/system/cpu"), (figures & kCores) != 0)) {
+    TopologyFiles files = readTopology(joinPath(root, "sys/devices/system/cpu"), (figures & kCores) != 0);
+    if (!files.error.empty()) return {{}, std::move(files.error)};
+    if (auto& topology = files.topology) {
         if (figures & kNames) {
             std::string error = nameTopology(cpuinfo, *topology);
             if (!error.empty()) return {{}, std::move(error)};

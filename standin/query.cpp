@@ -33,7 +33,11 @@ std::optional<Query> queryOf(std::string_view command) {
 Answer answer(Query query, const std::string& root) {
     unsigned figures = kCounts;
     switch (query) {
-        case Query::Memory: return {memoryAnswer(readModules(root)), {}};
+        case Query::Memory: {
+            const Modules modules = readModules(root);
+            if (!modules.error.empty()) return {{}, modules.error};
+            return {memoryAnswer(modules.modules), {}};
+        }
         case Query::Disks: {
             const Disks disks = readDisks(root);
             if (!disks.error.empty()) return {{}, disks.error};

@@ -21,9 +21,10 @@ struct Answer {
 
 // Reads only what the query needs: the package count and the threads need
 // no names and no cores, and only the names need /proc/cpuinfo where the
-// topology files are there. Memory modules that cannot be read are no
-// error: the answer then lists none, as WMI does where the firmware
-// describes none.
+// topology files are there. Where the memory tables are not there, or
+// only root may read them, the answer lists no module, as WMI does where
+// the firmware describes none; a file that is there but cannot be read
+// otherwise fails the query (readModules, readDisks).
 Answer answer(Query query, const std::string& root);
 
 }  // namespace standin

@@ -27,15 +27,22 @@ struct ListNames {
 // the other. A list found only by the other name makes that the one tried
 // first from then on: a kernel that has only the older names then costs
 // one failed open in all, not one for each of its thousands of cores.
-std::optional<std::vector<CpuRange>> siblingsOf(const Folder& cpuDir, unsigned cpu, ListNames& names) {
+// None where neither gives a list; a list that fails its read sets
+// `error`.
+std::optional<std::vector<CpuRange>> siblingsOf(const Folder& cpuDir, unsigned cpu, ListNames& names,
+                                                std::string& error) {
     const std::string topology = "cpu" + std::to_string(cpu) + "/topology/";
-    std::string text = cpuDir.readTrimmed(topology + names.first);
-    if (text.empty()) {
-        text = cpuDir.readTrimmed(topology + names.other);
-        if (text.empty()) return std::nullopt;
-        std::swap(names.first, names.other);
+    Reading list = cpuDir.readTrimmed(topology + names.first);
+    if (list.error.empty() && list.text.empty()) {
+        list = cpuDir.readTrimmed(topology + names.other);
+        if (list.error.empty() && !list.text.empty()) std::swap(names.first, names.other);
     }
-    return parseCpuList(text);
+    if (!list.error.empty()) {
+        error = std::move(list.error);
+        return std::nullopt;
+    }
+    if (list.text.empty()) return std::nullopt;
+    return parseCpuList(list.text);
 }
 
 }  // namespace
@@ -45,12 +52,18 @@ std::optional<std::vector<CpuRange>> siblingsOf(const Folder& cpuDir, unsigned c
 // That reads one list per package and one per core, and none per core
 // where the kernel says SMT is inactive: a machine of thousands of
 // processors reads a file per core at most, never one per thread. Counts
-// only online processors, as /proc/cpuinfo does.
-std::optional<Topology> readTopology(const std::string& cpuPath, bool cores) {
+// only online processors, as /proc/cpuinfo does. Where a list is not
+// there (an old kernel, a container, a processor gone offline since
+// `online` was read) /proc/cpuinfo gives the counts; one that is there and
+// fails its read fails the whole read, as /proc/cpuinfo's counts may not
+// be the topology's.
+TopologyFiles readTopology(const std::string& cpuPath, bool cores) {
     const Folder cpuDir(cpuPath);
-    if (!cpuDir.isOpen()) return std::nullopt;
-    const auto online = parseCpuList(cpuDir.readTrimmed("online"));
-    if (!online || online->empty()) return std::nullopt;
+    if (!cpuDir.isOpen()) return {std::nullopt, cpuDir.error()};
+    const Reading onlineList = cpuDir.readTrimmed("online");
+    if (!onlineList.error.empty()) return {std::nullopt, onlineList.error};
+    const auto online = parseCpuList(onlineList.text);
+    if (!online || online->empty()) return {};
     unsigned top = 0;
     for (const CpuRange& r : *online) top = std::max(top, r.last);
     Topology t;
@@ -61,8 +74,9 @@ std::optional<Topology> readTopology(const std::string& cpuPath, bool cores) {
     ListNames packageList = {"package_cpus_list", "core_siblings_list"};
     for (unsigned cpu = 0; cpu <= top; ++cpu) {
         if (t.place[cpu] != kUnplaced) continue;
-        const auto members = siblingsOf(cpuDir, cpu, packageList);
-        if (!members) return std::nullopt;
+        std::string error;
+        const auto members = siblingsOf(cpuDir, cpu, packageList, error);
+        if (!members) return {std::nullopt, std::move(error)};
         const int index = static_cast<int>(t.packages.size());
         Package package;
         t.place[cpu] = index;
@@ -76,27 +90,29 @@ std::optional<Topology> readTopology(const std::string& cpuPath, bool cores) {
         t.packages.push_back(package);
         t.first.push_back(cpu);
     }
-    if (!cores) return t;
+    if (!cores) return {std::move(t), {}};
 
-    // With SMT inactive no core has a second thread online.
-    if (cpuDir.readTrimmed("smt/active") == "0") {
+    // With SMT inactive no core has a second thread online. Only a shortcut:
+    // where the flag cannot be read, the thread lists give the same count.
+    if (cpuDir.readTrimmed("smt/active").text == "0") {
         for (Package& package : t.packages) package.cores = package.logical;
-        return t;
+        return {std::move(t), {}};
     }
     std::vector<bool> inCore(top + 1, false);
     ListNames threadList = {"core_cpus_list", "thread_siblings_list"};
     for (unsigned cpu = 0; cpu <= top; ++cpu) {
         const int index = t.place[cpu];
         if (index < 0 || inCore[cpu]) continue;
-        const auto threads = siblingsOf(cpuDir, cpu, threadList);
-        if (!threads) return std::nullopt;
+        std::string error;
+        const auto threads = siblingsOf(cpuDir, cpu, threadList, error);
+        if (!threads) return {std::nullopt, std::move(error)};
         ++t.packages[static_cast<std::size_t>(index)].cores;
         inCore[cpu] = true;
         for (const CpuRange& r : *threads)
             for (unsigned m = r.first; m <= std::min(r.last, top); ++m)
                 if (t.place[m] == index) inCore[m] = true;
     }
-    return t;
+    return {std::move(t), {}};
 }
 
 }  // namespace standin

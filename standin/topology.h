@@ -16,9 +16,13 @@ struct Topology {
     std::vector<int> place;         // by processor number: its package, negative where it is not online
 };
 
+struct TopologyFiles {
+    std::optional<Topology> topology;  // none where a list that is needed is not there or malformed
+    std::string error;                 // a list that is there but could not be read
+};
+
 // The packages of the online processors under `cpuPath`, in the order of
 // their first processor, with their cores where `cores` asks (else 0).
-// None where a list that is needed is missing or malformed.
-std::optional<Topology> readTopology(const std::string& cpuPath, bool cores);
+TopologyFiles readTopology(const std::string& cpuPath, bool cores);
 
 }  // namespace standin

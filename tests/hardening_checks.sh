@@ -3,13 +3,17 @@
 # than this one does: a warning of no concern to the flag tried leaves it in,
 # the compiler's own message that it cannot take the flag leaves it out, and
 # either way the checks leave nothing behind in the caller's scope
-# (hardening_checks/CMakeLists.txt).
-#   hardening_checks.sh CMAKE CXX ROOT COMMON_SH
+# (hardening_checks/CMakeLists.txt). A compiler that says it in the language
+# of the user's environment (German, French) leaves the same flags out as
+# one that says it in English: the checks read its messages in English.
+#   hardening_checks.sh CMAKE CXX ROOT COMMON_SH SAY
+# SAY is hardening_checks/say.cpp built.
 set -u
 cmake=$1
 cxx=$2
 root=$3
 . "$4"
+say=$5
 
 # NAME|MESSAGE|WHEN|FLAG|TAKEN: the compiler NAME writes MESSAGE on its
 # standard error on each run given WHEN (every run where it is empty); FLAG
@@ -44,4 +48,62 @@ unrelated_fortify|cc1plus: warning: ignoring possibly conflicting option '-fopt-
 no_protector|cc1plus: warning: '-fstack-protector' not supported for this target| -fstack-protector-strong |-fstack-protector-strong|no
 EOF2
 
-finish "the hardening checks take a flag over an unrelated warning, leave it out over the compiler's message for it, and leak nothing"
+# A compiler that cannot take the stack protector and says so in the
+# language its environment picks, as GCC does through the C library's
+# gettext. The flags found under each language are those found in English.
+"$say" --catalogues "$tmp/catalogues" || fail "cannot write the compiler's catalogues"
+mkdir "$tmp/speaking" || exit 1
+cat >"$tmp/speaking/c++" <<WRAPPER
+#!/bin/sh
+case " \$* " in
+    *" -fstack-protector-strong "*)
+        echo "cc1plus: \$("$say" "$tmp/catalogues" "warning: ")\$("$say" "$tmp/catalogues" "'-fstack-protector' not supported for this target")" >&2 ;;
+esac
+exec "$cxx" "\$@"
+WRAPPER
+chmod +x "$tmp/speaking/c++"
+# German and French locales of the test's own (LOCPATH), where this
+# machine has their sources (Debian's locales).
+mkdir "$tmp/locales" || exit 1
+for locale in de_DE fr_FR; do
+    localedef -i "$locale" -f UTF-8 "$tmp/locales/$locale.UTF-8" >"$tmp/localedef.log" 2>&1 ||
+        rm -rf "$tmp/locales/$locale.UTF-8"
+done
+# found NAME VARIABLE=VALUE...: the compile flags the checks find with the
+# speaking compiler under that environment.
+found() {
+    _name=$1
+    shift
+    env -u LANG -u LANGUAGE -u LC_ALL -u LC_MESSAGES LOCPATH="$tmp/locales" "$@" \
+        "$cmake" -S "$root/tests/hardening_checks" -B "$tmp/speaking/$_name" -DHWGLANCE_ROOT="$root" \
+        -DCMAKE_CXX_COMPILER="$tmp/speaking/c++" >"$tmp/speaking/$_name.log" 2>&1 ||
+        fail "$_name: the configure failed: $(tail -n 20 "$tmp/speaking/$_name.log")"
+    sed -n 's/^-- compile: //p' "$tmp/speaking/$_name.log"
+}
+english=$(found english LC_ALL=C)
+case $english in
+    *-fstack-protector-strong*) fail "english: the stack protector taken, though the compiler said it cannot ($english)" ;;
+esac
+while IFS='|' read -r name locale environment; do
+    if [ -n "$locale" ] && [ ! -d "$tmp/locales/$locale" ]; then
+        echo "skipped: $name, as this machine has no source for the $locale locale (Debian's locales)"
+        continue
+    fi
+    # shellcheck disable=SC2086 # the environment is words by design
+    said=$(env LOCPATH="$tmp/locales" $environment "$tmp/speaking/c++" -fstack-protector-strong -E -x c++ /dev/null 2>&1 >/dev/null)
+    case $said in
+        *" warning: "*) fail "$name: the compiler speaks English there ($said), so the case shows nothing" ;;
+    esac
+    # shellcheck disable=SC2086
+    flags=$(found "$name" $environment)
+    [ "$flags" = "$english" ] || fail "$name: the checks found \"$flags\", in English \"$english\" (the compiler said: $said)"
+done <<EOF2
+lang_de||LANGUAGE=de LANG=C.UTF-8
+language_fr||LANGUAGE=fr LC_ALL=C.UTF-8
+lang|de_DE.UTF-8|LANG=de_DE.UTF-8
+lc_all|de_DE.UTF-8|LC_ALL=de_DE.UTF-8
+lc_messages|fr_FR.UTF-8|LANG=C.UTF-8 LC_MESSAGES=fr_FR.UTF-8
+EOF2
+
+finish "the hardening checks take a flag over an unrelated warning, leave it out over the compiler's message for it" \
+    "in any language, and leak nothing"

@@ -129,4 +129,49 @@ report "verbose" VERBOSE=1
 has "verbose" "noise of the passing stage 10" "stage-20-skip: skipped on arm64: the emulator runs on amd64 alone" \
     "4 passed, 0 failed, 1 skipped"
 
-finish "test.sh reports one line a stage as it starts and ends, the failing part of a log, and a count of the stages"
+# Without HWGLANCE_JOBS: 8 builds and tests at a time, or as many as the
+# machine has cores where that is fewer, for every stage and for the Linux
+# build's own make and CTest. A machine of N cores is a `nproc` that says
+# so; under `taskset`, a real machine of a single core, which a count of the
+# machine's processors would not show.
+mkdir "$tmp/bin"
+for tool in cmake ctest; do
+    real=$(command -v "$tool") || fail "no $tool on PATH"
+    printf '#!/bin/sh\necho "%s $*" >>"%s"\nexec "%s" "$@"\n' "$tool" "$tmp/calls" "$real" >"$tmp/bin/$tool"
+    chmod +x "$tmp/bin/$tool"
+done
+# default_jobs CORES EXPECTED [PREFIX...]: test.sh on a machine of CORES
+# cores ("real" for this one's own count) runs EXPECTED jobs at a time.
+default_jobs() {
+    _cores=$1
+    _expected=$2
+    shift 2
+    _on="nproc $_cores"
+    [ "$_cores" = real ] && _on="$*"
+    rm -f "$tmp/bin/nproc"
+    if [ "$_cores" != real ]; then
+        printf '#!/bin/sh\necho %s\n' "$_cores" >"$tmp/bin/nproc"
+        chmod +x "$tmp/bin/nproc"
+    fi
+    : >"$tmp/calls"
+    env -u HWGLANCE_JOBS PATH="$tmp/bin:$PATH" TMPDIR="$tmp/tmpdir" "$@" bash "$tree/scripts/test.sh" </dev/null \
+        >"$tmp/jobs.out" 2>&1 || fail "$_on: status $?: $(cat "$tmp/jobs.out")"
+    grep -qx "jobs $_expected" "$tree/build-logs/stage-10-pass.log" ||
+        fail "$_on: the stage got \"$(grep '^jobs' "$tree/build-logs/stage-10-pass.log")\", not jobs $_expected"
+    grep -q "^cmake --build .* -j $_expected\$" "$tmp/calls" && grep -q "^ctest --preset test -j $_expected\$" "$tmp/calls" ||
+        fail "$_on: the Linux build and its tests ran other than $_expected jobs at a time: $(cat "$tmp/calls")"
+}
+default_jobs 1 1
+default_jobs 2 2
+default_jobs 7 7
+default_jobs 8 8
+default_jobs 9 8
+default_jobs 64 8
+if command -v taskset >/dev/null && taskset -c 0 true 2>/dev/null; then
+    default_jobs real 1 taskset -c 0
+else
+    echo "skipped: test.sh on a single core of this machine, as taskset cannot run a program there"
+fi
+
+finish "test.sh reports one line a stage as it starts and ends, the failing part of a log, and a count of the stages," \
+    "and runs 8 jobs at a time, or as many as the machine has cores where that is fewer"

@@ -2,9 +2,11 @@
 #include "standin/name_order.h"
 
 #include <algorithm>
+#include <functional>
 
 #include <gtest/gtest.h>
 
+#include "in_child.h"
 #include "support.h"
 
 namespace standin {
@@ -62,6 +64,109 @@ TEST(ReadDisks, MissingSysBlockIsAnError) {
     const Disks read = readDisks(root.path());
     EXPECT_NE(read.error, "");
 }
+
+// A virtio disk and a SATA one as the kernel shows them, both spinning
+// by their rotational flag.
+void writeTwoDisks(const testing::ScratchRoot& root) {
+    root.write("sys/block/sda/size", "3907029168\n");
+    root.write("sys/block/sda/queue/rotational", "1\n");
+    root.write("sys/block/sda/device/vendor", "ATA     \n");
+    root.write("sys/block/sda/device/model", "WDC WD20EZRZ-00Z\n");
+    root.write("sys/block/sda/device/type", "0\n");
+    root.link("sys/block/sda/device/subsystem", "../../../../bus/scsi");
+    root.write("sys/block/vda/size", "536870912\n");
+    root.write("sys/block/vda/queue/rotational", "1\n");
+    root.write("sys/block/vda/device/vendor", "0x1af4\n");
+    root.link("sys/block/vda/device/subsystem", "../../../../bus/virtio");
+}
+
+const Disk kSda = {"sda", "WDC WD20EZRZ-00Z", "HDD", 3907029168ull * 512};
+const Disk kVda = {"vda", "vda", "Unspecified", 536870912ull * 512};
+
+TEST(ReadDisks, ABusLinkThatCannotBeReadLeavesTheMediaTypeUnspecified) {
+    // As a security module refuses it: the virtio disk would read as
+    // spinning by its flag, and so would the SATA disk, which may be
+    // an emulated one on a bus the link would have named.
+    const testing::ScratchRoot root;
+    writeTwoDisks(root);
+    ASSERT_EQ(readDisks(root.path()).disks, (std::vector<Disk>{kSda, kVda}));
+    const std::string refused = testing::inChild([&] {
+        if (std::string why = testing::refuseLinkReads(); !why.empty()) return "skip: " + why;
+        const Disks read = readDisks(root.path());
+        std::string text = read.error;
+        for (const Disk& disk : read.disks) text += disk.name + " " + disk.friendlyName + " " + disk.mediaType + "\n";
+        return text;
+    });
+    if (refused.starts_with("skip: ")) GTEST_SKIP() << refused;
+    EXPECT_EQ(refused, "sda WDC WD20EZRZ-00Z Unspecified\nvda vda Unspecified\n");
+}
+
+struct FaultCase {
+    const char* what;
+    std::function<void(const testing::ScratchRoot&)> fault;
+    const char* error;         // a part of the read's error, or none where it reads
+    std::vector<Disk> disks;  // where it reads
+};
+
+void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.what; }
+
+class ReadDisksFault : public ::testing::TestWithParam<FaultCase> {};
+
+// A file or link that fails its read on a real file system, for root too:
+// a folder where a file is expected (EISDIR), a link to itself (ELOOP).
+TEST_P(ReadDisksFault, FailsTheReadOrLeavesTheMediaTypeUnspecified) {
+    const testing::ScratchRoot root;
+    writeTwoDisks(root);
+    GetParam().fault(root);
+    const Disks read = readDisks(root.path());
+    if (GetParam().error != nullptr) {
+        EXPECT_NE(read.error.find(GetParam().error), std::string::npos) << read.error;
+        EXPECT_EQ(read.disks, std::vector<Disk>{});
+    } else {
+        EXPECT_EQ(read.error, "");
+        EXPECT_EQ(read.disks, GetParam().disks);
+    }
+}
+
+Disk with(Disk disk, const char* friendlyName, const char* mediaType) {
+    disk.friendlyName = friendlyName;
+    disk.mediaType = mediaType;
+    return disk;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, ReadDisksFault,
+    ::testing::Values(
+        FaultCase{"a disk's size that fails its read fails the read, not the disk alone",
+                  [](const auto& root) {
+                      root.folder("sys/block/vdb/size");
+                      root.folder("sys/block/vdb/device");
+                  },
+                  "sys/block/vdb/size: Is a directory", {}},
+        FaultCase{"a disk's device that fails its lookup",
+                  [](const auto& root) {
+                      root.write("sys/block/vdb/size", "100\n");
+                      root.link("sys/block/vdb/device", "device");
+                  },
+                  "sys/block/vdb/device: Too many levels of symbolic links", {}},
+        FaultCase{"the hidden flag that fails its read",
+                  [](const auto& root) { root.folder("sys/block/sda/hidden"); }, "sys/block/sda/hidden:", {}},
+        FaultCase{"the device's type that fails its read",
+                  [](const auto& root) { root.folder("sys/block/sda/device/type"); }, "sys/block/sda/device/type:", {}},
+        FaultCase{"no size, or a dangling device link: no disk",
+                  [](const auto& root) {
+                      root.folder("sys/block/vdb/device");
+                      root.write("sys/block/vdc/size", "100\n");
+                      root.link("sys/block/vdc/device", "../../gone");
+                  },
+                  nullptr, {kSda, kVda}},
+        FaultCase{"a vendor that fails its read: the kernel's name, and no type",
+                  [](const auto& root) { root.folder("sys/block/sda/device/vendor"); },
+                  nullptr, {with(kSda, "sda", "Unspecified"), kVda}},
+        FaultCase{"a rotational flag that fails its read: no type",
+                  [](const auto& root) { root.folder("sys/block/sda/queue/rotational"); },
+                  nullptr, {with(kSda, kSda.friendlyName.c_str(), "Unspecified"), kVda}}),
+    [](const auto& info) { return "case" + std::to_string(info.index); });
 
 TEST(KernelNameLess, TheKernelsOrderOfNames) {
     // Each name before the next: letters shorter first (sdz, then sdaa),

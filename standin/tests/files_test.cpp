@@ -1,6 +1,7 @@
 #include "standin/files.h"
 #include "standin/files_internal.h"
 
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -25,7 +26,12 @@ TEST(ReadFile, WholeUpToTheBoundThenItsFirstBytes) {
     EXPECT_FALSE(cut.whole);
     const FileText missing = readFile(root.path() / "none", 10);
     EXPECT_NE(missing.error, "");
+    EXPECT_EQ(missing.code, ENOENT);
     EXPECT_EQ(missing.bytes, "");
+    root.folder("folder");
+    const FileText unread = readFile(root.path() / "folder", 10);
+    EXPECT_EQ(unread.code, EISDIR);
+    EXPECT_NE(unread.error, "");
 }
 
 std::vector<std::string> linesOf(const std::string& path) {
@@ -72,9 +78,61 @@ TEST(ReadTrimmed, BlanksAtBothEndsGoWhateverTheFilesLength) {
         const std::string text(length - 2, 'x');
         const testing::ScratchRoot root;
         root.write("f", " " + text + "\n");
-        EXPECT_EQ(readTrimmed(root.path() / "f"), text) << length;
-        EXPECT_EQ(Folder(root.path()).readTrimmed("f"), text) << length;
+        EXPECT_EQ(readTrimmed(root.path() / "f").text, text) << length;
+        EXPECT_EQ(Folder(root.path()).readTrimmed("f").text, text) << length;
     }
+}
+
+// What each read makes of nothing there and of something there that
+// fails: real failures, for root too (a folder where a file is expected,
+// a link to itself, a name longer than any file system takes).
+TEST(Readings, NothingThereIsAbsentAndWhatFailsIsAnError) {
+    const testing::ScratchRoot root;
+    root.write("file", " text \n");
+    root.folder("folder");
+    root.link("loop", "loop");
+    root.link("dangling", "gone");
+    root.link("bus", "../../bus/virtio/");
+    const std::string at = root.path();
+    const std::string tooLong(300, 'x');
+    enum Is { kText, kAbsent, kError };
+    const struct {
+        const char* what;
+        Reading reading;
+        Is is;
+    } cases[] = {
+        {"a file", readTrimmed(joinPath(at, "file")), kText},
+        {"no file", readTrimmed(joinPath(at, "none")), kAbsent},
+        {"a folder for a file", readTrimmed(joinPath(at, "folder")), kError},
+        {"a loop for a file", readTrimmed(joinPath(at, "loop")), kError},
+        {"a name too long", readTrimmed(joinPath(at, tooLong)), kError},
+        {"a file through a file", readTrimmed(joinPath(at, "file/x")), kError},
+        {"a file of an open folder", Folder(at).readTrimmed("file"), kText},
+        {"no file of an open folder", Folder(at).readTrimmed("none"), kAbsent},
+        {"a folder of an open folder", Folder(at).readTrimmed("folder"), kError},
+        {"a file of no folder", Folder(joinPath(at, "none")).readTrimmed("file"), kAbsent},
+        {"a file of a loop", Folder(joinPath(at, "loop")).readTrimmed("file"), kError},
+        {"something there", lookUp(joinPath(at, "folder")), kText},
+        {"nothing there", lookUp(joinPath(at, "none")), kAbsent},
+        {"a dangling link", lookUp(joinPath(at, "dangling")), kAbsent},
+        {"a loop", lookUp(joinPath(at, "loop")), kError},
+        {"a link", linkTargetName(joinPath(at, "bus")), kText},
+        {"no link", linkTargetName(joinPath(at, "none")), kAbsent},
+        {"a file, no link", linkTargetName(joinPath(at, "file")), kAbsent},
+        {"a link through a loop", linkTargetName(joinPath(at, "loop/bus")), kError},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.reading.absent, c.is == kAbsent);
+        EXPECT_EQ(c.reading.error.empty(), c.is != kError) << c.reading.error;
+        if (c.is != kText) {
+            EXPECT_EQ(c.reading.text, "");
+        }
+    }
+    EXPECT_EQ(readTrimmed(joinPath(at, "file")).text, "text");
+    EXPECT_EQ(linkTargetName(joinPath(at, "bus")).text, "virtio");
+    EXPECT_EQ(readTrimmed(joinPath(at, "folder")).error, joinPath(at, "folder") + ": Is a directory");
+    EXPECT_EQ(Folder(at).readTrimmed("folder").error, joinPath(at, "folder") + ": Is a directory");
 }
 
 TEST(JoinPath, OneSlashBetween) {

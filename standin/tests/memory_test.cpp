@@ -8,8 +8,13 @@
 #include <string>
 #include <vector>
 
+#include <grp.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+#include "in_child.h"
 #include "smbios_table.h"
 #include "support.h"
 
@@ -172,7 +177,7 @@ TEST(ModulesFromUdev, InstalledModulesInDeviceOrder) {
     // Device 1 is an empty slot; device 2 gives only its configured speed,
     // which is not the rated one; device 3 is present with a size of 0
     // (firmware that gives "0 kB"); device 10 is DDR5, a type WMI lacks.
-    const std::vector<MemoryModule> modules = readModules(testing::fixture("udev"));
+    const std::vector<MemoryModule> modules = readModules(testing::fixture("udev")).modules;
     EXPECT_EQ(modules, (std::vector<MemoryModule>{
                            {16 * kGiB, 3200, 26},
                            {8 * kGiB, std::nullopt, 24},
@@ -207,12 +212,12 @@ TEST(ReadModules, LargeFilesGiveTheirModules) {
     // A table of over 16 MiB: read whole.
     const testing::ScratchRoot large;
     large.write("sys/firmware/dmi/tables/DMI", a + structureWithStrings(17 << 20) + b + kEnd);
-    EXPECT_EQ(readModules(large.path()), (std::vector<MemoryModule>{moduleA, moduleB}));
+    EXPECT_EQ(readModules(large.path()).modules, (std::vector<MemoryModule>{moduleA, moduleB}));
 
     // Past the bound: the modules before it, not none.
     const testing::ScratchRoot huge;
     huge.write("sys/firmware/dmi/tables/DMI", a + structureWithStrings(kDmiTableBound) + b + kEnd);
-    EXPECT_EQ(readModules(huge.path()), std::vector<MemoryModule>{moduleA});
+    EXPECT_EQ(readModules(huge.path()).modules, std::vector<MemoryModule>{moduleA});
 
     // A udev database of over 1 MiB (padding lines that are no module's).
     const std::string padding = "S:" + std::string(1000, 'p') + "\n";
@@ -221,7 +226,7 @@ TEST(ReadModules, LargeFilesGiveTheirModules) {
     database += "E:MEMORY_DEVICE_1_SIZE=8589934592\nE:MEMORY_DEVICE_1_TYPE=DDR3\n";
     const testing::ScratchRoot udev;
     udev.write("run/udev/data/+dmi:id", database);
-    EXPECT_EQ(readModules(udev.path()),
+    EXPECT_EQ(readModules(udev.path()).modules,
               (std::vector<MemoryModule>{{16 * kGiB, std::nullopt, 0}, {8 * kGiB, std::nullopt, 24}}));
 
     // Past the bound: the line that the bound cuts ("SIZE=1717...") is
@@ -236,7 +241,7 @@ TEST(ReadModules, LargeFilesGiveTheirModules) {
     bounded += "9869184\n";
     const testing::ScratchRoot beyond;
     beyond.write("run/udev/data/+dmi:id", bounded);
-    EXPECT_EQ(readModules(beyond.path()), (std::vector<MemoryModule>{{8 * kGiB, std::nullopt, 0}}));
+    EXPECT_EQ(readModules(beyond.path()).modules, (std::vector<MemoryModule>{{8 * kGiB, std::nullopt, 0}}));
 }
 
 TEST(ReadModules, FirmwareTableFirstThenUdevThenNone) {
@@ -246,15 +251,84 @@ TEST(ReadModules, FirmwareTableFirstThenUdevThenNone) {
     const testing::ScratchRoot both;
     both.write("sys/firmware/dmi/tables/DMI", kTable);
     both.write("run/udev/data/+dmi:id", udev);
-    EXPECT_EQ(readModules(both.path()), kTableModules);
+    EXPECT_EQ(readModules(both.path()).modules, kTableModules);
 
     const testing::ScratchRoot emptyTable;
     emptyTable.write("sys/firmware/dmi/tables/DMI", "");
     emptyTable.write("run/udev/data/+dmi:id", udev);
-    EXPECT_EQ(readModules(emptyTable.path()), fromUdev);
+    EXPECT_EQ(readModules(emptyTable.path()).modules, fromUdev);
 
     const testing::ScratchRoot neither;
-    EXPECT_EQ(readModules(neither.path()), std::vector<MemoryModule>{});
+    EXPECT_EQ(readModules(neither.path()).modules, std::vector<MemoryModule>{});
+}
+
+TEST(ReadModules, ATableOrCopyThatIsThereAndFailsItsReadFailsTheRead) {
+    // Real failures, for root too: a folder where the file is expected
+    // (EISDIR), a link to itself (ELOOP). udev's copy stands in for a
+    // table that cannot be read, as for one only root may read.
+    const std::string udev = "E:MEMORY_DEVICE_0_SIZE=4294967296\nE:MEMORY_DEVICE_0_TYPE=DDR3\n";
+    const std::vector<MemoryModule> fromUdev = {{4 * kGiB, std::nullopt, 24}};
+    const char* const table = "sys/firmware/dmi/tables/DMI";
+    const char* const copy = "run/udev/data/+dmi:id";
+    const struct {
+        const char* what;
+        void (*fault)(const testing::ScratchRoot&, const char* table, const char* copy, const std::string& udev);
+        const char* error;  // a part of the read's error; none where it reads
+    } cases[] = {
+        {"a table that fails its read, and no copy",
+         [](const auto& root, auto table, auto, const auto&) { root.folder(table); }, "DMI: Is a directory"},
+        {"a table that fails its lookup, and no copy",
+         [](const auto& root, auto table, auto, const auto&) { root.link(table, "DMI"); },
+         "DMI: Too many levels of symbolic links"},
+        {"no table, and a copy that fails its read",
+         [](const auto& root, auto, auto copy, const auto&) { root.folder(copy); }, "+dmi:id: Is a directory"},
+        {"a table that fails its read, and a copy that does too",
+         [](const auto& root, auto table, auto copy, const auto&) {
+             root.folder(table);
+             root.link(copy, "+dmi:id");
+         },
+         "+dmi:id: Too many levels of symbolic links"},
+        {"a table that fails its read, and a copy",
+         [](const auto& root, auto table, auto copy, const auto& udev) {
+             root.folder(table);
+             root.write(copy, udev);
+         },
+         nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const testing::ScratchRoot root;
+        c.fault(root, table, copy, udev);
+        const Modules read = readModules(root.path());
+        if (c.error != nullptr) {
+            EXPECT_NE(read.error.find(c.error), std::string::npos) << read.error;
+            EXPECT_EQ(read.modules, std::vector<MemoryModule>{});
+        } else {
+            EXPECT_EQ(read.error, "");
+            EXPECT_EQ(read.modules, fromUdev);
+        }
+    }
+}
+
+TEST(ReadModules, ATableOnlyRootMayReadIsNoFailure) {
+    // Read as a user other than root (root itself as nobody), for whom the
+    // table is there and refused: its modules come from udev's copy, and
+    // without one there are none to list.
+    const testing::ScratchRoot root;
+    root.write("sys/firmware/dmi/tables/DMI", kTable);
+    ASSERT_EQ(::chmod((root.path() / "sys/firmware/dmi/tables/DMI").c_str(), 0), 0);
+    ASSERT_EQ(::chmod(root.path().c_str(), 0755), 0);
+    const auto asUser = [&root] {
+        if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
+            return std::string("skip: cannot become nobody (") + std::strerror(errno) + ")";
+        const Modules read = readModules(root.path());
+        return read.error + std::to_string(read.modules.size()) + " modules";
+    };
+    const std::string none = testing::inChild(asUser);
+    if (none.starts_with("skip: ")) GTEST_SKIP() << none;
+    EXPECT_EQ(none, "0 modules");
+    root.write("run/udev/data/+dmi:id", "E:MEMORY_DEVICE_0_SIZE=4294967296\n");
+    EXPECT_EQ(testing::inChild(asUser), "1 modules");
 }
 
 }  // namespace

@@ -173,6 +173,25 @@ TEST(ReadProcessors, IncompleteOrMalformedTopologyFallsBackToCpuinfo) {
     }
 }
 
+TEST(ReadProcessors, TopologyThatIsThereAndFailsItsReadIsAnError) {
+    // /proc/cpuinfo's counts need not be the topology's (an ARM kernel
+    // names no package there): a list that fails its read (a folder for a
+    // file, a link to itself) is no list that is not there.
+    for (const std::string list : {"online", "cpu0/topology/package_cpus_list", "cpu1/topology/thread_siblings_list"}) {
+        const testing::ScratchRoot root;
+        writeTopology(root, 1, 2, 1);
+        root.folder("sys/devices/system/cpu/" + list);
+        root.write("proc/cpuinfo", "processor : 0\nmodel name : X\n\nprocessor : 1\nmodel name : X\n");
+        const Processors read = readProcessors(root.path());
+        EXPECT_NE(read.error.find(list + ": Is a directory"), std::string::npos) << read.error;
+        EXPECT_TRUE(read.packages.empty()) << list;
+    }
+    const testing::ScratchRoot looped;
+    looped.link("sys/devices/system/cpu", "cpu");
+    looped.write("proc/cpuinfo", "processor : 0\nmodel name : X\n");
+    EXPECT_NE(readProcessors(looped.path()).error, "");
+}
+
 TEST(ReadProcessors, TheListsByTheirCurrentNameElseByTheOlderOne) {
     // Linux 5.3 named a core's threads core_cpus_list and a package's
     // processors package_cpus_list; older kernels have only

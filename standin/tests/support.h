@@ -36,6 +36,21 @@ public:
         std::ofstream(file, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     }
 
+    // A folder at `relative`, in place of any file there: where a reader
+    // expects a file, it opens, and its read fails (EISDIR), as no absent
+    // file's does.
+    void folder(const std::filesystem::path& relative) const {
+        std::filesystem::remove(path_ / relative);
+        std::filesystem::create_directories(path_ / relative);
+    }
+
+    // A symbolic link at `relative` to `target`; one to itself is a loop,
+    // which no lookup through it gets past (ELOOP).
+    void link(const std::filesystem::path& relative, const std::filesystem::path& target) const {
+        std::filesystem::create_directories((path_ / relative).parent_path());
+        std::filesystem::create_symlink(target, path_ / relative);
+    }
+
     // Copies `relative` from the tree `from` to the same place under the
     // root.
     void copy(const std::filesystem::path& from, const std::filesystem::path& relative) const {
