@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstddef>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -330,6 +331,45 @@ TEST_P(Limit, CostsNoLine) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Limit, ::testing::ValuesIn(kLimited),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A library preloaded into the tool whose execve runs deep on the stack
+// of the process that calls it (tests/preload), as exec loggers and audit
+// agents do: in the tool that is each child, between its start and its
+// exec. The tool is the one linked dynamically, as the loader preloads
+// nothing into a static program.
+struct Preloaded {
+    const char* name;
+    std::size_t stackBytes;  // how deep the wrapper goes
+    std::string out;         // compared line by line, in any order
+};
+void PrintTo(const Preloaded& c, std::ostream* os) { *os << c.name; }
+
+const Preloaded kPreloaded[] = {
+    {"AnExecveWrapperUsing64KiBOfStack", std::size_t{64} << 10, kBanner + kCpu + kMemory + kDisk},
+    // Deeper than any child's stack: each child dies at its end, each
+    // query fails alone, and the tool goes on.
+    {"AnExecveWrapperDeeperThanTheChildsStack", std::size_t{4} << 20, kBanner + "CPU:\n" + "Memory:\n" + "Disk:\n"},
+};
+
+class Preload : public Tool, public ::testing::WithParamInterface<Preloaded> {};
+
+TEST_P(Preload, CostsAQueryAtMostAndNeverTheTool) {
+    const Preloaded& c = GetParam();
+    ToolRun r = runToTheEnd();
+    r.program = HWGLANCE_DYNAMIC_TOOL;
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    r.environment = {"LD_PRELOAD=" HWGLANCE_DEEP_EXECVE, "HWGLANCE_EXECVE_STACK_BYTES=" + std::to_string(c.stackBytes),
+                     // A sanitized tool's runtime comes after the preloaded library.
+                     std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":verify_asan_link_order=0"};
+    const ToolResult result = runTool(r);
+    if (result.status == 127 && result.out.empty())
+        GTEST_SKIP() << "the dynamically linked tool cannot start here (no dynamic loader for it)";
+    expectCleanEnd(result);
+    EXPECT_EQ(sortedLines(result.out), sortedLines(c.out));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Preload, ::testing::ValuesIn(kPreloaded),
                          [](const auto& info) { return std::string(info.param.name); });
 
 std::string repeated(const std::string& piece, int times) {

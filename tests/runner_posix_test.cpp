@@ -18,6 +18,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -290,6 +291,29 @@ std::string inChildProcess(Body body) {
     }
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) text += " [the test child ended badly]";
     return text;
+}
+
+// Where the address space left has no room for a stack of the child's
+// own, the child starts all the same, on the thread's stack.
+TEST_F(Runner, AChildWithNoRoomForItsStackStillStarts) {
+    if (kSanitized) GTEST_SKIP() << "a sanitizer build cannot run in a limited address space";
+    if (const std::string why = testing_support::addressSpaceLimitIgnored(); !why.empty()) GTEST_SKIP() << why;
+    fs::create_symlink(HWGLANCE_CHILD, root_ / "bin" / "powershell");
+    const std::string report = inChildProcess([]() -> std::string {
+        (void)run();  // what the heap takes for a run, taken before the limit
+        rlimit tight{};
+        ::getrlimit(RLIMIT_AS, &tight);
+        tight.rlim_cur = addressSpace() + (64u << 10);
+        if (::setrlimit(RLIMIT_AS, &tight) != 0) return "no limit set";
+        void* const room = ::mmap(nullptr, 256u << 10, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (room != MAP_FAILED) {
+            ::munmap(room, 256u << 10);
+            return "the limit left room for a child's stack";
+        }
+        const ps::CommandOutput out = run();
+        return out.error.empty() ? out.text : out.error;
+    });
+    EXPECT_EQ(report, startedWith({}));
 }
 
 // The "Threads:" figure of this process's status.

@@ -14,6 +14,9 @@ struct ToolRun {
     std::vector<std::string> args;       // arguments after the program name
     std::vector<std::string> pathDirs;   // PATH, in order (absolute folders)
     std::string fixtures;                // HWGLANCE_FIXTURES for the double
+    // More of the tool's environment, as NAME=value, each in place of this
+    // process's variable of that name (POSIX).
+    std::vector<std::string> environment;
 
     enum class Input {
         Null,  // standard input at its end from the start

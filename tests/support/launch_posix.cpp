@@ -33,16 +33,20 @@ namespace testing_support {
 namespace {
 
 std::vector<std::string> environmentFor(const ToolRun& run) {
-    std::vector<std::string> env;
-    for (char** e = environ; *e != nullptr; ++e) {
-        std::string_view entry = *e;
-        if (entry.starts_with("PATH=") || entry.starts_with("HWGLANCE_FIXTURES=")) continue;
-        env.emplace_back(entry);
-    }
     std::string path = "PATH=";
     for (std::size_t i = 0; i < run.pathDirs.size(); ++i) path += (i ? ":" : "") + run.pathDirs[i];
-    env.push_back(path);
-    env.push_back("HWGLANCE_FIXTURES=" + run.fixtures);
+    std::vector<std::string> set{path, "HWGLANCE_FIXTURES=" + run.fixtures};
+    set.insert(set.end(), run.environment.begin(), run.environment.end());
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e) {
+        const std::string_view entry = *e;
+        const auto sameName = [entry](const std::string& other) {
+            const std::size_t name = other.find('=') + 1;
+            return entry.substr(0, name) == std::string_view(other).substr(0, name);
+        };
+        if (std::none_of(set.begin(), set.end(), sameName)) env.emplace_back(entry);
+    }
+    env.insert(env.end(), set.begin(), set.end());
     return env;
 }
 
