@@ -31,6 +31,7 @@
 
 #include "e2e_fixture.h"
 #include "support/emulation_posix.h"
+#include "support/seccomp_posix.h"
 #include "support/slow_start_posix.h"
 
 using namespace e2e;
@@ -112,6 +113,16 @@ const Hostile kHostile[] = {
          r.typing = {{1, "\n\n", kBanner.size() + 100000}};
          return Expected{kBanner + "CPU:1 * " + name + " 6核 12线程\n"};
      }},
+    {"ChildInTheToolsMemoryRefused",
+     [](Tool&, ToolRun& r) {
+         // As a sandbox may: clone refuses the children the tool starts in
+         // its memory, which then start by vfork. A sanitized double's leak
+         // check starts such a task of its own at its end, and would fail.
+         r.childInTheToolsMemoryRefused = true;
+         const char* asan = std::getenv("ASAN_OPTIONS");
+         r.environment = {std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":detect_leaks=0"};
+         return Expected{kBanner + kCpu + kMemory + kDisk};
+     }},
     {"ClosedInput",
      [](Tool& t, ToolRun& r) {
          // As at the end of input: the tool ends at once, before any answer.
@@ -141,9 +152,11 @@ const Hostile kHostile[] = {
      }},
 };
 
-// Why an emulator running the tool cannot give it the limits `r` sets;
-// "" where they bind.
+// Why an emulator running the tool cannot give it the limits or the filter
+// `r` sets; "" where they bind.
 std::string emulatorCannotHold(const ToolRun& r) {
+    if (r.childInTheToolsMemoryRefused)
+        if (std::string why = testing_support::seccompFiltersRefused(); !why.empty()) return why;
     if (r.addressSpaceLimit > 0)
         if (std::string why = testing_support::addressSpaceLimitIgnored(); !why.empty()) return why;
     if (r.processLimit > 0) return testing_support::processHasAThreadOfItsOwn();

@@ -26,6 +26,7 @@
 
 #include "powershell/runner.h"
 #include "support/emulation_posix.h"
+#include "support/seccomp_posix.h"
 #include "support/slow_start_posix.h"
 #include "support/temp_folder.h"
 

@@ -65,6 +65,9 @@ struct ToolRun {
     long long stackLimit = 0;            // RLIMIT_STACK in bytes; 0 for none
     long long processLimit = 0;          // RLIMIT_NPROC; 0 for none
     long long descriptorLimit = 0;       // RLIMIT_NOFILE, with only 0, 1 and 2 open; 0 for none
+    // A seccomp filter refuses clone a child in the tool's memory that is
+    // neither its thread nor a vfork child, as some sandboxes do (POSIX).
+    bool childInTheToolsMemoryRefused = false;
     long long userId = -1;               // the user the tool runs as (and its group); -1: this process's
     // Other processes of that user (root only), running before the tool
     // starts and ending this long after its first line is out.

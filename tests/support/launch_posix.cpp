@@ -25,6 +25,7 @@
 #include <unistd.h>
 
 #include "support/launch.h"
+#include "support/seccomp_posix.h"
 
 extern char** environ;
 
@@ -94,8 +95,8 @@ void setLimit(int resource, long long value) {
 }
 
 // In the forked child: only async-signal-safe calls, then the tool.
-[[noreturn]] void becomeTool(const ToolRun& run, int inputFd, int out, int err, int stray, char* const argv[],
-                             char* const envp[]) {
+[[noreturn]] void becomeTool(const ToolRun& run, const SeccompFilter* filter, int inputFd, int out, int err, int stray,
+                             char* const argv[], char* const envp[]) {
     struct sigaction dfl {}, ign {};
     dfl.sa_handler = SIG_DFL;
     ign.sa_handler = SIG_IGN;
@@ -120,6 +121,9 @@ void setLimit(int resource, long long value) {
     // test runner may have left open.
     if (run.descriptorLimit > 0) ::close_range(STDERR_FILENO + 1, ~0U, 0);
     setLimit(RLIMIT_NOFILE, run.descriptorLimit);
+    // A filter that cannot be installed would leave the case proving
+    // nothing: the child ends instead, and the case fails.
+    if (filter != nullptr && filter->install() != nullptr) ::_exit(125);
     ::execve(argv[0], argv, envp);
     ::_exit(127);
 }
@@ -252,8 +256,11 @@ ToolResult runTool(const ToolRun& run) {
     argvText.insert(argvText.end(), run.args.begin(), run.args.end());
     std::vector<std::string> envText = environmentFor(run);
     std::vector<char*> argv = pointers(argvText), envp = pointers(envText);
+    const SeccompFilter childrenInItsMemory = SeccompFilter::refusingChildrenInTheCallersMemory();
     const pid_t pid = ::fork();
-    if (pid == 0) becomeTool(run, inputFd, out[1], err[1], stray, argv.data(), envp.data());
+    if (pid == 0)
+        becomeTool(run, run.childInTheToolsMemoryRefused ? &childrenInItsMemory : nullptr, inputFd, out[1], err[1], stray,
+                   argv.data(), envp.data());
     const int forkError = errno;
     if (stray >= 0) ::close(stray);
     ::close(out[1]);

@@ -5,14 +5,8 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
 namespace testing_support {
-
-// Refuses the system calls `calls` with ENOSYS to this thread and every
-// process it starts from now on (a seccomp filter): empty, or why the
-// filter could not be set.
-std::string refuseSystemCalls(const std::vector<unsigned>& calls);
 
 // The soft and hard RLIMIT_NOFILE raised to 1 Mi where this process may,
 // and the soft one to the hard one otherwise.
