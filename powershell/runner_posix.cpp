@@ -20,6 +20,7 @@
 #include <fcntl.h>
 #include <malloc.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/select.h>
 #include <sys/stat.h>
@@ -308,6 +309,7 @@ struct ChildPlan {
     const char* file;
     char* const* argv;
     int null, out, err;  // its standard input, output and error
+    pid_t parent;            // this process
     volatile int execError;  // the child's one write: why it could not become PowerShell
 };
 
@@ -317,6 +319,13 @@ struct ChildPlan {
 // before its disposition is settled.
 int becomePowerShell(void* planned) {
     ChildPlan& plan = *static_cast<ChildPlan*>(planned);
+    // It ends with the thread that started it, and so with the tool however
+    // the tool ends (Enter, the end of its input, a signal): the kernel
+    // sends it SIGKILL as that thread ends, which a worker's thread does
+    // only once its children are waited for, or with the whole process. The
+    // setting holds across the exec, for PowerShell. A tool that has ended
+    // already has left this child to another parent: it ends at once.
+    if (::prctl(PR_SET_PDEATHSIG, SIGKILL) == 0 && ::getppid() != plan.parent) ::_exit(127);
     resetSignalsForChild();
     sigset_t none;
     sigemptyset(&none);
@@ -341,7 +350,7 @@ int becomePowerShell(void* planned) {
 // the signal dispositions of resetSignalsForChild and an empty signal mask.
 // 0, or the errno of the failed start.
 int spawn(pid_t& pid, const char* file, char* const argv[], int null, int out, int err) {
-    ChildPlan plan{file, argv, null, out, err, 0};
+    ChildPlan plan{file, argv, null, out, err, ::getpid(), 0};
     sigset_t all, saved;
     sigfillset(&all);
     ::pthread_sigmask(SIG_SETMASK, &all, &saved);
@@ -463,9 +472,10 @@ void prepare() {
 }
 
 // Not needed here: the end of the process (_Exit) frees nothing and runs no
-// exit handlers, and a child between its start and exec holds its own reference
-// to the address space, which outlives the tool's threads. Such a child
-// goes on to exec as usual, like any child still running at the end.
+// exit handlers, and a child between its start and exec holds its own
+// reference to the address space, which outlives the tool's threads. Such
+// a child ends as soon as it finds the tool gone, and every child still
+// running gets SIGKILL as its thread ends (becomePowerShell).
 void stopStarting() {}
 
 }  // namespace ps

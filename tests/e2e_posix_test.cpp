@@ -15,6 +15,7 @@
 #include <random>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -383,6 +384,71 @@ TEST_P(Preload, CostsAQueryAtMostAndNeverTheTool) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Preload, ::testing::ValuesIn(kPreloaded),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The processes running now with `entry` (NAME=value) in their
+// environment.
+std::vector<std::string> runningWith(const std::string& entry) {
+    std::vector<std::string> found;
+    std::error_code error;
+    for (const fs::directory_entry& process : fs::directory_iterator("/proc", error)) {
+        const std::string pid = process.path().filename().string();
+        if (!std::isdigit(static_cast<unsigned char>(pid[0]))) continue;
+        // A process that has ended shows no environment, though it may not
+        // be waited for yet.
+        std::ifstream environment(process.path() / "environ", std::ios::binary);
+        for (std::string variable; std::getline(environment, variable, '\0');)
+            if (variable == entry) found.push_back(pid);
+    }
+    return found;
+}
+
+// However the tool ends, the PowerShell children it started that are still
+// running end with it: here every answer is held, and the tool ends once
+// the three workers' first children have started (each fills its ".state"
+// file as it starts). The test's own fixtures folder, in each double's
+// environment, finds any that is left.
+struct Ending {
+    const char* name;
+    std::string typed;
+    bool closeInput = false;
+    int signal = 0;
+};
+void PrintTo(const Ending& c, std::ostream* os) { *os << c.name; }
+
+class End : public Tool, public ::testing::WithParamInterface<Ending> {};
+
+TEST_P(End, LeavesNoChildRunning) {
+    const Ending& c = GetParam();
+    holdUntil("", "never");
+    std::vector<std::string> started;
+    for (const char* first : {"cpu-name", "memory", "disk"}) {
+        write(std::string(first) + ".state", "");
+        started.push_back((fixtures_ / (std::string(first) + ".state")).string());
+    }
+    ToolRun r = run();
+    r.input = ToolRun::Input::Pipe;
+    r.typing = {{1, c.typed, 0, 0, started, c.signal}};
+    r.closeAfterTyping = c.closeInput;
+    const ToolResult result = runTool(r);
+    EXPECT_FALSE(result.timedOut);
+    EXPECT_EQ(result.status, c.signal == 0 ? 0 : -1);
+    EXPECT_EQ(result.out, kBanner);
+    // The kernel ends them as the tool ends; a busy machine may take a
+    // moment for it.
+    const std::string marker = "HWGLANCE_FIXTURES=" + fixtures_.string();
+    std::vector<std::string> left = runningWith(marker);
+    for (const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+         !left.empty() && std::chrono::steady_clock::now() < giveUp; left = runningWith(marker))
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::string pids;
+    for (const std::string& pid : left) pids += " " + pid;
+    EXPECT_EQ(pids, "") << "still running";
+}
+
+INSTANTIATE_TEST_SUITE_P(By, End,
+                         ::testing::Values(Ending{"Enter", "\n\n"}, Ending{"TheEndOfInput", "", true},
+                                           Ending{"ASignal", "", false, SIGTERM}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 std::string repeated(const std::string& piece, int times) {

@@ -29,6 +29,8 @@ struct ToolRun {
         std::string bytes;
         std::size_t afterBytes = 0;  // and this many stdout bytes (POSIX)
         int afterMs = 0;             // and this long after both of those held (POSIX)
+        std::vector<std::string> afterFilled = {};  // and once each of these files holds a byte (POSIX)
+        int signal = 0;  // sent to the tool then, after the bytes (POSIX)
     };
     Input input = Input::Null;
     std::vector<Typing> typing;     // in order

@@ -20,6 +20,7 @@
 #include <pty.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -294,9 +295,14 @@ ToolResult runTool(const ToolRun& run) {
         while (nextTyping < run.typing.size()) {
             const ToolRun::Typing& typing = run.typing[nextTyping];
             if (typing.afterLines > linesOut || typing.afterBytes > result.out.size()) return;
+            for (const std::string& file : typing.afterFilled) {
+                struct stat info {};
+                if (::stat(file.c_str(), &info) != 0 || info.st_size == 0) return;
+            }
             if (typingDueAt == never) typingDueAt = Clock::now();
             if (Clock::now() < typingDueAt + std::chrono::milliseconds(typing.afterMs)) return;
             (void)!::write(in[1], typing.bytes.data(), typing.bytes.size());
+            if (typing.signal != 0) ::kill(pid, typing.signal);
             typingDueAt = never;
             ++nextTyping;
         }
@@ -343,6 +349,8 @@ ToolResult runTool(const ToolRun& run) {
             if (msUntil(releaseAt) <= 0) others.release();
             else wait = std::min(wait, msUntil(releaseAt));
         }
+        // Files that fill are looked at now and then.
+        if (nextTyping < run.typing.size() && !run.typing[nextTyping].afterFilled.empty()) wait = std::min(wait, 5LL);
         if (nextTyping < run.typing.size() && typingDueAt != never)
             wait = std::min(wait, std::max(1LL, msUntil(typingDueAt + std::chrono::milliseconds(
                                                                   run.typing[nextTyping].afterMs))));
