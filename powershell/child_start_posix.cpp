@@ -42,14 +42,41 @@ int startByVfork(int (*child)(void*), void* arg, pid_t& pid) {
     return pid < 0 ? errno : 0;
 }
 
-// A stack of the child's own, mapped for one start as the C library's
-// posix_spawn maps one, with a page below it that no access may touch: a
-// child that goes deeper dies there, by SIGSEGV, and its query fails, where
-// it would otherwise write on into whatever lies below. Not memory beside
-// the waiting thread's frames, which a deep child would overwrite.
+// A stack for the children of one thread, as the C library's posix_spawn
+// maps one, with a page below it that no access may touch: a child that
+// goes deeper dies there, by SIGSEGV, and its query fails, where it would
+// otherwise write on into whatever lies below, the waiting thread's frames
+// among it. Mapped at the thread's first start and kept for its next ones,
+// each of which begins only once the one before has let it go: a mapping
+// and its unmapping at each start would cost the start more than a tenth
+// of its time again, most of it for the fresh pages the child touches and
+// for telling the other threads' processors of the unmapping.
 class ChildStack {
 public:
-    ChildStack() {
+    ChildStack() = default;
+    ~ChildStack() {
+        if (base_ != nullptr) ::munmap(base_, size_);
+    }
+    ChildStack(const ChildStack&) = delete;
+    ChildStack& operator=(const ChildStack&) = delete;
+
+    // Its top, where the child's first frame goes, mapped now where it is
+    // not yet; null where it cannot be.
+    unsigned char* top() {
+        if (base_ == nullptr) map();
+        return base_ == nullptr ? nullptr : base_ + size_;
+    }
+
+    // After a child: the marks its instrumented frames left in
+    // AddressSanitizer's shadow of the stack go, as the child never
+    // returned from them.
+    void clean() const {
+        if (base_ != nullptr && __asan_unpoison_memory_region != nullptr)
+            __asan_unpoison_memory_region(base_ + guard_, size_ - guard_);
+    }
+
+private:
+    void map() {
         const long page = ::sysconf(_SC_PAGESIZE);
         guard_ = page > 0 ? static_cast<std::size_t>(page) : std::size_t{4096};
         size_ = guard_ + (kChildStackBytes + guard_ - 1) / guard_ * guard_;
@@ -61,19 +88,7 @@ public:
         }
         base_ = static_cast<unsigned char*>(at);
     }
-    ~ChildStack() {
-        if (base_ == nullptr) return;
-        if (__asan_unpoison_memory_region != nullptr) __asan_unpoison_memory_region(base_ + guard_, size_ - guard_);
-        ::munmap(base_, size_);
-    }
-    ChildStack(const ChildStack&) = delete;
-    ChildStack& operator=(const ChildStack&) = delete;
 
-    // Its top, where the child's first frame goes; null where none could be
-    // mapped.
-    unsigned char* top() const { return base_ == nullptr ? nullptr : base_ + size_; }
-
-private:
     unsigned char* base_ = nullptr;
     std::size_t guard_ = 0, size_ = 0;
 };
@@ -83,22 +98,24 @@ private:
 // The child runs on a stack of its own, which this thread keeps until the
 // kernel has let the child's hold on the memory go (at exec or at its end,
 // whatever ends it): the kernel then clears `running` and wakes its futex.
+// The thread's next child may then have the stack.
 // That wait is interruptible, so a group stop (SIGTSTP, SIGTTIN) stops this
 // thread as well as any other, and the shell sees the job stop; the child,
 // stopped too, goes on with the rest at SIGCONT. Every signal the caller
 // blocked stays blocked meanwhile: a handler run here, or a wait cut by
 // one, would set errno under the child, which shares it. A stack refused
 // (no memory, or the address space at its limit) costs the start nothing:
-// vfork needs none.
+// vfork needs none, and the next start asks for the stack again.
 int startChild(int (*child)(void*), void* arg, pid_t& pid) {
-    const ChildStack stack;
-    if (stack.top() == nullptr) return startByVfork(child, arg, pid);
+    static thread_local ChildStack stack;
+    unsigned char* const top = stack.top();
+    if (top == nullptr) return startByVfork(child, arg, pid);
     // The kernel writes the word as a plain int: an atomic of that size
     // with its layout.
     static_assert(sizeof(std::atomic<int>) == sizeof(int) && std::atomic<int>::is_always_lock_free);
     std::atomic<int> running{1};
     int* word = reinterpret_cast<int*>(&running);  // NOLINT(cppcoreguidelines-pro-type-reinterpret-cast)
-    pid = ::clone(child, stack.top(), CLONE_VM | CLONE_CHILD_CLEARTID | SIGCHLD, arg, nullptr, nullptr, word);
+    pid = ::clone(child, top, CLONE_VM | CLONE_CHILD_CLEARTID | SIGCHLD, arg, nullptr, nullptr, word);
     if (pid < 0) {
         const int code = errno;
         if (code == EINVAL || code == EPERM || code == ENOSYS) return startByVfork(child, arg, pid);
@@ -106,6 +123,7 @@ int startChild(int (*child)(void*), void* arg, pid_t& pid) {
     }
     // A wake without the word cleared (or a wait refused) only loops.
     while (running.load(std::memory_order_acquire) != 0) ::syscall(SYS_futex, word, FUTEX_WAIT, 1, nullptr, nullptr, 0);
+    stack.clean();
     return 0;
 }
 

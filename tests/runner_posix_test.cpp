@@ -295,24 +295,37 @@ std::string inChildProcess(Body body) {
 }
 
 // Where the address space left has no room for a stack of the child's
-// own, the child starts all the same, on the thread's stack.
+// own, the child starts all the same, on the thread's stack. The thread
+// that starts it has never started one before (a thread keeps its
+// children's stack), and takes what its heap needs for a run before the
+// limit is set.
 TEST_F(Runner, AChildWithNoRoomForItsStackStillStarts) {
     if (kSanitized) GTEST_SKIP() << "a sanitizer build cannot run in a limited address space";
     if (const std::string why = testing_support::addressSpaceLimitIgnored(); !why.empty()) GTEST_SKIP() << why;
     fs::create_symlink(HWGLANCE_CHILD, root_ / "bin" / "powershell");
     const std::string report = inChildProcess([]() -> std::string {
-        (void)run();  // what the heap takes for a run, taken before the limit
+        std::latch ready(1), go(1);
+        std::string result;
+        std::thread starter([&] {
+            (void)std::vector<char>(std::size_t{1} << 16);
+            ready.count_down();
+            go.wait();
+            const ps::CommandOutput out = run();
+            result = out.error.empty() ? out.text : out.error;
+        });
+        ready.wait();
         rlimit tight{};
         ::getrlimit(RLIMIT_AS, &tight);
         tight.rlim_cur = addressSpace() + (64u << 10);
-        if (::setrlimit(RLIMIT_AS, &tight) != 0) return "no limit set";
-        void* const room = ::mmap(nullptr, 256u << 10, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (room != MAP_FAILED) {
-            ::munmap(room, 256u << 10);
-            return "the limit left room for a child's stack";
-        }
-        const ps::CommandOutput out = run();
-        return out.error.empty() ? out.text : out.error;
+        std::string unfit;
+        void* room = MAP_FAILED;
+        if (::setrlimit(RLIMIT_AS, &tight) != 0) unfit = "no limit set";
+        else if ((room = ::mmap(nullptr, 256u << 10, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)) != MAP_FAILED)
+            unfit = "the limit left room for a child's stack";
+        go.count_down();
+        starter.join();
+        if (room != MAP_FAILED) ::munmap(room, 256u << 10);
+        return unfit.empty() ? result : unfit;
     });
     EXPECT_EQ(report, startedWith({}));
 }
