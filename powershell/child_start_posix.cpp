@@ -95,11 +95,11 @@ private:
 
 }  // namespace
 
-// The child runs on a stack of its own, which this thread keeps until the
-// kernel has let the child's hold on the memory go (at exec or at its end,
-// whatever ends it): the kernel then clears `running` and wakes its futex.
-// The thread's next child may then have the stack.
-// That wait is interruptible, so a group stop (SIGTSTP, SIGTTIN) stops this
+// The child runs on a stack of its own, which this thread waits to have
+// back until the kernel has let the child's hold on the memory go (at exec
+// or at its end, whatever ends it): the kernel then clears `running` and
+// wakes its futex, and the thread's next child may have the stack. That
+// wait is interruptible, so a group stop (SIGTSTP, SIGTTIN) stops this
 // thread as well as any other, and the shell sees the job stop; the child,
 // stopped too, goes on with the rest at SIGCONT. Every signal the caller
 // blocked stays blocked meanwhile: a handler run here, or a wait cut by
