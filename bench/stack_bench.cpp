@@ -3,8 +3,9 @@
 // itself and fills with a pattern; the lowest byte no longer holding the
 // pattern marks the deepest the worker went. That counts everything the
 // thread's stack holds: the thread's own control block and static TLS at
-// its top (as for the tool's threads), and the runner's child, which runs
-// on this stack between its start and its exec.
+// its top (as for the tool's threads), and the runner's child where it
+// starts by vfork, which runs on this stack between its start and its
+// exec (otherwise it has a stack of its own).
 //   bench_stack [runs]   (20 by default; the deepest of all runs is shown)
 
 #include <sys/mman.h>

@@ -35,14 +35,13 @@ CommandOutput PSCommandOutputNoSplit(std::string_view cmd);
 void prepare();
 
 // For the end of the process, just before it ends: leaves no child
-// half-started. The children themselves are neither waited for nor
-// stopped. On Windows it waits for the starts under way, and from then on
-// no new one begins: CreateProcessW lets a child's first thread run only
-// at its very end, and a process that ends in between leaves the child
-// suspended for ever. On POSIX there is nothing to wait for, and it
-// returns at once: a child between its start and its exec holds its own
-// reference to the memory it shares with the tool, so it goes on to exec
-// after the tool has ended, like any child still running then.
+// half-started. The children themselves are not waited for. On Windows it
+// waits for the starts under way, and from then on no new one begins:
+// CreateProcessW lets a child's first thread run only at its very end, and
+// a process that ends in between leaves the child suspended for ever. On
+// POSIX there is nothing to wait for, and it returns at once: each child,
+// from before its exec on, is ended by the kernel as the thread that
+// started it ends, and so as the process ends, however it ends.
 void stopStarting();
 
 }  // namespace ps

@@ -20,7 +20,9 @@
 #include <fcntl.h>
 #include <malloc.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/select.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -213,14 +215,74 @@ int descriptorNamed(const char* name) {
     return *name == '\0' ? fd : -1;
 }
 
-// In the child: closes every descriptor above standard error, so
-// that one the tool inherited without close-on-exec never reaches
-// PowerShell. `bound` is above every descriptor number. Without close_range
-// (Linux before 5.9, or a seccomp filter that refuses it) the kernel's list
-// of this process's descriptors is walked with raw getdents64, as readdir
-// may allocate; where even that cannot be read, every number up to the
-// bound is closed.
-void closeOtherDescriptors(int bound) {
+// Above every descriptor number this process may hold, where its table's
+// size cannot be told: the kernel's own default bound (nr_open), as a
+// bound on the cost of the search below.
+constexpr int kMostDescriptors = 1 << 20;
+
+// In the child: above every descriptor number it holds. No limit value is
+// that bound: a parent may open descriptors and then lower the soft and
+// hard RLIMIT_NOFILE alike below them (`ulimit -n 512` does). The size of
+// the process's descriptor table is, as every open descriptor has its
+// place in it, and select tells it: it looks at no number at or above that
+// size, while a closed number below it fails with EBADF. The sizes tried
+// double from 64, the smallest table, each with its last number, where
+// poll has found no descriptor open; the bitmap that select reads takes
+// them up to 64 Ki. Where select tells neither, or the table is larger,
+// kMostDescriptors.
+int descriptorCeiling() {
+    constexpr int kWordBits = static_cast<int>(sizeof(unsigned long) * CHAR_BIT);
+    constexpr int kMostProbed = 1 << 16;
+    unsigned long set[kMostProbed / kWordBits] = {};
+    for (int size = 64; size <= kMostProbed; size *= 2) {
+        const int last = size - 1;
+        pollfd one{last, 0, 0};
+        if (::poll(&one, 1, 0) < 0) break;
+        if ((one.revents & POLLNVAL) == 0) continue;  // open, so inside the table
+        unsigned long& word = set[last / kWordBits];
+        word = 1UL << (last % kWordBits);
+        timeval none{0, 0};
+        const int rc = text::retryInterrupted([&] {
+            return ::select(size, reinterpret_cast<fd_set*>(set), nullptr, nullptr, &none);  // NOLINT: a larger set
+        });
+        const int code = errno;
+        word = 0;
+        if (rc == 0) return size;
+        if (rc > 0 || code != EBADF) break;
+    }
+    return kMostDescriptors;
+}
+
+// In the child: closes every open descriptor above standard error below
+// `ceiling`, found with poll, which reports a closed number as POLLNVAL,
+// many numbers at a time: at most the soft RLIMIT_NOFILE of them, as poll
+// takes no more at once. Where poll refuses, every number is closed.
+void closeOpenBelow(int ceiling) {
+    constexpr std::size_t kBatch = 1024;
+    std::size_t most = kBatch;
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < kBatch) most = static_cast<std::size_t>(limit.rlim_cur);
+    pollfd batch[kBatch];
+    for (int first = STDERR_FILENO + 1; first < ceiling;) {
+        const std::size_t count = std::min(most, static_cast<std::size_t>(ceiling - first));
+        for (std::size_t i = 0; i < count; ++i) batch[i] = {first + static_cast<int>(i), 0, 0};
+        if (count == 0 || ::poll(batch, static_cast<nfds_t>(count), 0) < 0) {
+            for (int fd = first; fd < ceiling; ++fd) ::close(fd);
+            return;
+        }
+        for (std::size_t i = 0; i < count; ++i)
+            if ((batch[i].revents & POLLNVAL) == 0) ::close(batch[i].fd);
+        first += static_cast<int>(count);
+    }
+}
+
+// In the child: closes every descriptor above standard error, so that one
+// the tool inherited without close-on-exec never reaches PowerShell.
+// Without close_range (Linux before 5.9, or a seccomp filter that refuses
+// it) the kernel's list of this process's descriptors is walked with raw
+// getdents64, as readdir may allocate; where even that cannot be read, the
+// open ones are searched for.
+void closeOtherDescriptors() {
     if (::close_range(3, ~0U, 0) == 0) return;
     const int dir = ::open("/proc/self/fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
@@ -239,21 +301,7 @@ void closeOtherDescriptors(int bound) {
         ::close(dir);
         if (n == 0) return;
     }
-    for (int fd = STDERR_FILENO + 1; fd < bound; ++fd) ::close(fd);
-}
-
-// Above every descriptor number the process may hold, for the last-resort
-// closing. The soft RLIMIT_NOFILE is not that bound: a parent may have
-// opened descriptors and then lowered it, and they stay open above it. The
-// hard limit is, though it may be unlimited or huge, which would make a
-// start close numbers for ever: capped, as the kernel's own nr_open is by
-// default.
-int descriptorBound() {
-    constexpr rlim_t kMostDescriptors = rlim_t{1} << 20;
-    rlimit limit{};
-    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_max == RLIM_INFINITY || limit.rlim_max > kMostDescriptors)
-        return static_cast<int>(kMostDescriptors);
-    return static_cast<int>(limit.rlim_max);
+    closeOpenBelow(descriptorCeiling());
 }
 
 // What the child needs, ready before it starts: it allocates nothing.
@@ -261,7 +309,7 @@ struct ChildPlan {
     const char* file;
     char* const* argv;
     int null, out, err;  // its standard input, output and error
-    int descriptorBound;
+    pid_t parent;            // this process
     volatile int execError;  // the child's one write: why it could not become PowerShell
 };
 
@@ -271,6 +319,13 @@ struct ChildPlan {
 // before its disposition is settled.
 int becomePowerShell(void* planned) {
     ChildPlan& plan = *static_cast<ChildPlan*>(planned);
+    // It ends with the thread that started it, and so with the tool however
+    // the tool ends (Enter, the end of its input, a signal): the kernel
+    // sends it SIGKILL as that thread ends, which a worker's thread does
+    // only once its children are waited for, or with the whole process. The
+    // setting holds across the exec, for PowerShell. A tool that has ended
+    // already has left this child to another parent: it ends at once.
+    if (::prctl(PR_SET_PDEATHSIG, SIGKILL) == 0 && ::getppid() != plan.parent) ::_exit(127);
     resetSignalsForChild();
     sigset_t none;
     sigemptyset(&none);
@@ -284,7 +339,7 @@ int becomePowerShell(void* planned) {
             ::_exit(127);
         }
     }
-    closeOtherDescriptors(plan.descriptorBound);
+    closeOtherDescriptors();
     ::execve(plan.file, plan.argv, environ);
     plan.execError = errno;
     ::_exit(127);
@@ -295,7 +350,7 @@ int becomePowerShell(void* planned) {
 // the signal dispositions of resetSignalsForChild and an empty signal mask.
 // 0, or the errno of the failed start.
 int spawn(pid_t& pid, const char* file, char* const argv[], int null, int out, int err) {
-    ChildPlan plan{file, argv, null, out, err, descriptorBound(), 0};
+    ChildPlan plan{file, argv, null, out, err, ::getpid(), 0};
     sigset_t all, saved;
     sigfillset(&all);
     ::pthread_sigmask(SIG_SETMASK, &all, &saved);
@@ -417,9 +472,10 @@ void prepare() {
 }
 
 // Not needed here: the end of the process (_Exit) frees nothing and runs no
-// exit handlers, and a child between its start and exec holds its own reference
-// to the address space, which outlives the tool's threads. Such a child
-// goes on to exec as usual, like any child still running at the end.
+// exit handlers, and a child between its start and exec holds its own
+// reference to the address space, which outlives the tool's threads. Such
+// a child ends as soon as it finds the tool gone, and every child still
+// running gets SIGKILL as its thread ends (becomePowerShell).
 void stopStarting() {}
 
 }  // namespace ps

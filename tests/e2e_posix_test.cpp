@@ -9,11 +9,13 @@
 #include <csignal>
 #include <cstddef>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <random>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -30,6 +32,7 @@
 
 #include "e2e_fixture.h"
 #include "support/emulation_posix.h"
+#include "support/seccomp_posix.h"
 #include "support/slow_start_posix.h"
 
 using namespace e2e;
@@ -111,6 +114,16 @@ const Hostile kHostile[] = {
          r.typing = {{1, "\n\n", kBanner.size() + 100000}};
          return Expected{kBanner + "CPU:1 * " + name + " 6核 12线程\n"};
      }},
+    {"ChildInTheToolsMemoryRefused",
+     [](Tool&, ToolRun& r) {
+         // As a sandbox may: clone refuses the children the tool starts in
+         // its memory, which then start by vfork. A sanitized double's leak
+         // check starts such a task of its own at its end, and would fail.
+         r.childInTheToolsMemoryRefused = true;
+         const char* asan = std::getenv("ASAN_OPTIONS");
+         r.environment = {std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":detect_leaks=0"};
+         return Expected{kBanner + kCpu + kMemory + kDisk};
+     }},
     {"ClosedInput",
      [](Tool& t, ToolRun& r) {
          // As at the end of input: the tool ends at once, before any answer.
@@ -140,9 +153,11 @@ const Hostile kHostile[] = {
      }},
 };
 
-// Why an emulator running the tool cannot give it the limits `r` sets;
-// "" where they bind.
+// Why an emulator running the tool cannot give it the limits or the filter
+// `r` sets; "" where they bind.
 std::string emulatorCannotHold(const ToolRun& r) {
+    if (r.childInTheToolsMemoryRefused)
+        if (std::string why = testing_support::seccompFiltersRefused(); !why.empty()) return why;
     if (r.addressSpaceLimit > 0)
         if (std::string why = testing_support::addressSpaceLimitIgnored(); !why.empty()) return why;
     if (r.processLimit > 0) return testing_support::processHasAThreadOfItsOwn();
@@ -330,6 +345,110 @@ TEST_P(Limit, CostsNoLine) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Limit, ::testing::ValuesIn(kLimited),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A library preloaded into the tool whose execve runs deep on the stack
+// of the process that calls it (tests/preload), as exec loggers and audit
+// agents do: in the tool that is each child, between its start and its
+// exec. The tool is the one linked dynamically, as the loader preloads
+// nothing into a static program.
+struct Preloaded {
+    const char* name;
+    std::size_t stackBytes;  // how deep the wrapper goes
+    std::string out;         // compared line by line, in any order
+};
+void PrintTo(const Preloaded& c, std::ostream* os) { *os << c.name; }
+
+const Preloaded kPreloaded[] = {
+    {"AnExecveWrapperUsing64KiBOfStack", std::size_t{64} << 10, kBanner + kCpu + kMemory + kDisk},
+    // Deeper than any child's stack: each child dies at its end, each
+    // query fails alone, and the tool goes on.
+    {"AnExecveWrapperDeeperThanTheChildsStack", std::size_t{4} << 20, kBanner + "CPU:\n" + "Memory:\n" + "Disk:\n"},
+};
+
+class Preload : public Tool, public ::testing::WithParamInterface<Preloaded> {};
+
+TEST_P(Preload, CostsAQueryAtMostAndNeverTheTool) {
+    const Preloaded& c = GetParam();
+    ToolRun r = runToTheEnd();
+    r.program = HWGLANCE_DYNAMIC_TOOL;
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    r.environment = {"LD_PRELOAD=" HWGLANCE_DEEP_EXECVE, "HWGLANCE_EXECVE_STACK_BYTES=" + std::to_string(c.stackBytes),
+                     // A sanitized tool's runtime comes after the preloaded library.
+                     std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":verify_asan_link_order=0"};
+    const ToolResult result = runTool(r);
+    if (result.status == 127 && result.out.empty())
+        GTEST_SKIP() << "the dynamically linked tool cannot start here (no dynamic loader for it)";
+    expectCleanEnd(result);
+    EXPECT_EQ(sortedLines(result.out), sortedLines(c.out));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Preload, ::testing::ValuesIn(kPreloaded),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The processes running now with `entry` (NAME=value) in their
+// environment.
+std::vector<std::string> runningWith(const std::string& entry) {
+    std::vector<std::string> found;
+    std::error_code error;
+    for (const fs::directory_entry& process : fs::directory_iterator("/proc", error)) {
+        const std::string pid = process.path().filename().string();
+        if (!std::isdigit(static_cast<unsigned char>(pid[0]))) continue;
+        // A process that has ended shows no environment, though it may not
+        // be waited for yet.
+        std::ifstream environment(process.path() / "environ", std::ios::binary);
+        for (std::string variable; std::getline(environment, variable, '\0');)
+            if (variable == entry) found.push_back(pid);
+    }
+    return found;
+}
+
+// However the tool ends, the PowerShell children it started that are still
+// running end with it: here every answer is held, and the tool ends once
+// the three workers' first children have started (each fills its ".state"
+// file as it starts). The test's own fixtures folder, in each double's
+// environment, finds any that is left.
+struct Ending {
+    const char* name;
+    std::string typed;
+    bool closeInput = false;
+    int signal = 0;
+};
+void PrintTo(const Ending& c, std::ostream* os) { *os << c.name; }
+
+class End : public Tool, public ::testing::WithParamInterface<Ending> {};
+
+TEST_P(End, LeavesNoChildRunning) {
+    const Ending& c = GetParam();
+    holdUntil("", "never");
+    std::vector<std::string> started;
+    for (const char* first : {"cpu-name", "memory", "disk"}) {
+        write(std::string(first) + ".state", "");
+        started.push_back((fixtures_ / (std::string(first) + ".state")).string());
+    }
+    ToolRun r = run();
+    r.input = ToolRun::Input::Pipe;
+    r.typing = {{1, c.typed, 0, 0, started, c.signal}};
+    r.closeAfterTyping = c.closeInput;
+    const ToolResult result = runTool(r);
+    EXPECT_FALSE(result.timedOut);
+    EXPECT_EQ(result.status, c.signal == 0 ? 0 : -1);
+    EXPECT_EQ(result.out, kBanner);
+    // The kernel ends them as the tool ends; a busy machine may take a
+    // moment for it.
+    const std::string marker = "HWGLANCE_FIXTURES=" + fixtures_.string();
+    std::vector<std::string> left = runningWith(marker);
+    for (const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+         !left.empty() && std::chrono::steady_clock::now() < giveUp; left = runningWith(marker))
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::string pids;
+    for (const std::string& pid : left) pids += " " + pid;
+    EXPECT_EQ(pids, "") << "still running";
+}
+
+INSTANTIATE_TEST_SUITE_P(By, End,
+                         ::testing::Values(Ending{"Enter", "\n\n"}, Ending{"TheEndOfInput", "", true},
+                                           Ending{"ASignal", "", false, SIGTERM}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 std::string repeated(const std::string& piece, int times) {

@@ -18,6 +18,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -25,6 +26,7 @@
 
 #include "powershell/runner.h"
 #include "support/emulation_posix.h"
+#include "support/seccomp_posix.h"
 #include "support/slow_start_posix.h"
 #include "support/temp_folder.h"
 
@@ -292,6 +294,42 @@ std::string inChildProcess(Body body) {
     return text;
 }
 
+// Where the address space left has no room for a stack of the child's
+// own, the child starts all the same, on the thread's stack. The thread
+// that starts it has never started one before (a thread keeps its
+// children's stack), and takes what its heap needs for a run before the
+// limit is set.
+TEST_F(Runner, AChildWithNoRoomForItsStackStillStarts) {
+    if (kSanitized) GTEST_SKIP() << "a sanitizer build cannot run in a limited address space";
+    if (const std::string why = testing_support::addressSpaceLimitIgnored(); !why.empty()) GTEST_SKIP() << why;
+    fs::create_symlink(HWGLANCE_CHILD, root_ / "bin" / "powershell");
+    const std::string report = inChildProcess([]() -> std::string {
+        std::latch ready(1), go(1);
+        std::string result;
+        std::thread starter([&] {
+            (void)std::vector<char>(std::size_t{1} << 16);
+            ready.count_down();
+            go.wait();
+            const ps::CommandOutput out = run();
+            result = out.error.empty() ? out.text : out.error;
+        });
+        ready.wait();
+        rlimit tight{};
+        ::getrlimit(RLIMIT_AS, &tight);
+        tight.rlim_cur = addressSpace() + (64u << 10);
+        std::string unfit;
+        void* room = MAP_FAILED;
+        if (::setrlimit(RLIMIT_AS, &tight) != 0) unfit = "no limit set";
+        else if ((room = ::mmap(nullptr, 256u << 10, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)) != MAP_FAILED)
+            unfit = "the limit left room for a child's stack";
+        go.count_down();
+        starter.join();
+        if (room != MAP_FAILED) ::munmap(room, 256u << 10);
+        return unfit.empty() ? result : unfit;
+    });
+    EXPECT_EQ(report, startedWith({}));
+}
+
 // The "Threads:" figure of this process's status.
 long threadsNow() {
     std::ifstream status("/proc/self/status");
@@ -414,11 +452,16 @@ TEST_F(Runner, AStartRefusedForWantOfAProcessIsTriedAgain) {
 // A kernel without close_range (Linux before 5.9), or a seccomp filter that
 // refuses it, here made with one that makes the listed system calls fail
 // with ENOSYS; without getdents64 too, no descriptor list can be read.
+enum class Lowered {
+    None,
+    Soft,         // the soft RLIMIT_NOFILE lowered below descriptors the parent holds
+    SoftAndHard,  // both, as `ulimit -n 512` does
+};
 struct Refused {
     const char* name;
     std::vector<unsigned> calls;
-    // Descriptors opened above the soft RLIMIT_NOFILE the parent then set.
-    bool softLimitLoweredBelowOpen = false;
+    Lowered lowered = Lowered::None;
+    int highest = 1000;  // with a limit lowered: the parent's highest descriptor, beside one at 900
 };
 void PrintTo(const Refused& c, std::ostream* os) { *os << c.name; }
 
@@ -432,19 +475,21 @@ std::string refuse(const std::vector<unsigned>& calls) {
 TEST_P(OlderKernel, ChildGetsOnlyItsStandardStreams) {
     fs::create_symlink(HWGLANCE_CHILD, root_ / "bin" / "powershell");
     const std::string report = inChildProcess([]() -> std::string {
+        const Refused& c = GetParam();
         if (inheritableDescriptor(7) < 0 || inheritableDescriptor(300) < 0) return "no descriptor to leave open";
-        if (GetParam().softLimitLoweredBelowOpen) {
+        if (c.lowered != Lowered::None) {
             rlimit limit{};
             ::getrlimit(RLIMIT_NOFILE, &limit);
-            limit.rlim_cur = std::max<rlim_t>(limit.rlim_max, 1001);
+            limit.rlim_cur = std::max<rlim_t>(limit.rlim_max, static_cast<rlim_t>(c.highest) + 1);
             limit.rlim_max = limit.rlim_cur;
             if (::setrlimit(RLIMIT_NOFILE, &limit) != 0 || inheritableDescriptor(900) < 0 ||
-                inheritableDescriptor(1000) < 0)
-                return "skip: no descriptor can be opened at 1000";
+                inheritableDescriptor(c.highest) < 0)
+                return "skip: no descriptor can be opened at " + std::to_string(c.highest);
             limit.rlim_cur = 512;
-            if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) return "no soft limit set";
+            if (c.lowered == Lowered::SoftAndHard) limit.rlim_max = 512;
+            if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) return "no limit lowered";
         }
-        if (std::string refused = refuse(GetParam().calls); !refused.empty()) return refused;
+        if (std::string refused = refuse(c.calls); !refused.empty()) return refused;
         // A sanitized child's leak check lists its threads with getdents64.
         noLeakCheckInChildren();
         const ps::CommandOutput out = run();
@@ -498,12 +543,39 @@ TEST_F(Runner, ASignalTheToolHandlesIsAtItsDefaultInTheChild) {
     EXPECT_EQ(report, "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Without, OlderKernel,
-                         ::testing::Values(Refused{"CloseRange", {__NR_close_range}},
-                                           Refused{"CloseRangeOrDescriptorList", {__NR_close_range, __NR_getdents64}},
-                                           Refused{"CloseRangeOrDescriptorListUnderALoweredSoftLimit",
-                                                   {__NR_close_range, __NR_getdents64},
-                                                   true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+// select, by which the child tells the size of its descriptor table.
+std::vector<unsigned> selectCalls() {
+    std::vector<unsigned> calls{__NR_pselect6};
+#ifdef __NR_select
+    calls.push_back(__NR_select);
+#endif
+#ifdef __NR__newselect
+    calls.push_back(__NR__newselect);
+#endif
+#ifdef __NR_pselect6_time64
+    calls.push_back(__NR_pselect6_time64);
+#endif
+    return calls;
+}
+
+std::vector<unsigned> closeRangeDescriptorListAnd(std::vector<unsigned> more) {
+    more.insert(more.end(), {__NR_close_range, __NR_getdents64});
+    return more;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Without, OlderKernel,
+    ::testing::Values(
+        Refused{"CloseRange", {__NR_close_range}},
+        Refused{"CloseRangeOrDescriptorList", closeRangeDescriptorListAnd({})},
+        Refused{"CloseRangeOrDescriptorListUnderALoweredSoftLimit", closeRangeDescriptorListAnd({}), Lowered::Soft},
+        Refused{"CloseRangeOrDescriptorListUnderALoweredHardLimit", closeRangeDescriptorListAnd({}),
+                Lowered::SoftAndHard},
+        // The table's size cannot be told: every number up to 1 Mi is looked at.
+        Refused{"CloseRangeDescriptorListOrSelectUnderALoweredHardLimit", closeRangeDescriptorListAnd(selectCalls()),
+                Lowered::SoftAndHard},
+        Refused{"CloseRangeOrDescriptorListWithATableTooLargeToTell", closeRangeDescriptorListAnd({}),
+                Lowered::SoftAndHard, 100000}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "double/started.h"
 
+#include <algorithm>
 #include <csignal>
+#include <cstddef>
 #include <cstdlib>
 #include <fstream>
 
@@ -12,31 +14,39 @@ namespace double_ps {
 
 std::string howStarted() {
     std::string text;
+    long tableSize = 0;
     std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
+    for (std::string line; std::getline(status, line);) {
         if (line.starts_with("SigBlk:") || line.starts_with("SigIgn:")) text += line + "\n";
+        if (line.starts_with("FDSize:")) tableSize = std::strtol(line.c_str() + 7, nullptr, 10);
+    }
     status.close();
-    // A closed descriptor polls as POLLNVAL. Descriptors stay open above a
-    // soft limit lowered after they were opened: the numbers are looked at
-    // up to the hard limit (capped, as the tool caps its own closing), with
-    // the soft one raised to it, as poll takes no more at once than that.
-    std::string open;
+    // Every open descriptor has its place in the process's descriptor
+    // table, whose size the status tells, whatever the limits say: a parent
+    // may lower the hard RLIMIT_NOFILE below descriptors it holds. Each
+    // number below that size is looked at (1 Mi of them where the status
+    // does not tell); a closed one polls as POLLNVAL. poll takes no more at
+    // once than the soft limit, raised to the hard one first.
+    const long ceiling = tableSize > 0 ? tableSize : 1L << 20;
     rlimit limits{};
     ::getrlimit(RLIMIT_NOFILE, &limits);
-    constexpr rlim_t kMost = rlim_t{1} << 20;
-    const long limit = static_cast<long>(limits.rlim_max == RLIM_INFINITY || limits.rlim_max > kMost ? kMost : limits.rlim_max);
-    limits.rlim_cur = static_cast<rlim_t>(limit);
+    limits.rlim_cur = limits.rlim_max;
     ::setrlimit(RLIMIT_NOFILE, &limits);
-    pollfd batch[1024];
-    for (long first = 0; first < limit; first += 1024) {
-        const int count = static_cast<int>(limit - first < 1024 ? limit - first : 1024);
-        for (int i = 0; i < count; ++i) batch[i] = {static_cast<int>(first + i), 0, 0};
-        if (::poll(batch, static_cast<nfds_t>(count), 0) < 0) return text + "Fds:\tpoll failed\n";
-        for (int i = 0; i < count; ++i)
+    constexpr std::size_t kBatch = 1024;
+    const std::size_t most = limits.rlim_cur < kBatch ? static_cast<std::size_t>(limits.rlim_cur) : kBatch;
+    pollfd batch[kBatch];
+    std::string open;
+    for (long first = 0; first < ceiling;) {
+        const std::size_t count = std::min(most, static_cast<std::size_t>(ceiling - first));
+        if (count == 0) return text + "Fds:\tno poll under a limit of 0\n";
+        for (std::size_t i = 0; i < count; ++i) batch[i] = {static_cast<int>(first + static_cast<long>(i)), 0, 0};
+        if (::poll(batch, count, 0) < 0) return text + "Fds:\tpoll failed\n";
+        for (std::size_t i = 0; i < count; ++i)
             if (!(batch[i].revents & POLLNVAL)) {
                 if (!open.empty()) open += ' ';
-                open += std::to_string(first + i);
+                open += std::to_string(batch[i].fd);
             }
+        first += static_cast<long>(count);
     }
     return text + "Fds:\t" + open + "\n";
 }

@@ -14,6 +14,9 @@ struct ToolRun {
     std::vector<std::string> args;       // arguments after the program name
     std::vector<std::string> pathDirs;   // PATH, in order (absolute folders)
     std::string fixtures;                // HWGLANCE_FIXTURES for the double
+    // More of the tool's environment, as NAME=value, each in place of this
+    // process's variable of that name (POSIX).
+    std::vector<std::string> environment;
 
     enum class Input {
         Null,  // standard input at its end from the start
@@ -26,6 +29,8 @@ struct ToolRun {
         std::string bytes;
         std::size_t afterBytes = 0;  // and this many stdout bytes (POSIX)
         int afterMs = 0;             // and this long after both of those held (POSIX)
+        std::vector<std::string> afterFilled = {};  // and once each of these files holds a byte (POSIX)
+        int signal = 0;  // sent to the tool then, after the bytes (POSIX)
     };
     Input input = Input::Null;
     std::vector<Typing> typing;     // in order
@@ -62,6 +67,9 @@ struct ToolRun {
     long long stackLimit = 0;            // RLIMIT_STACK in bytes; 0 for none
     long long processLimit = 0;          // RLIMIT_NPROC; 0 for none
     long long descriptorLimit = 0;       // RLIMIT_NOFILE, with only 0, 1 and 2 open; 0 for none
+    // A seccomp filter refuses clone a child in the tool's memory that is
+    // neither its thread nor a vfork child, as some sandboxes do (POSIX).
+    bool childInTheToolsMemoryRefused = false;
     long long userId = -1;               // the user the tool runs as (and its group); -1: this process's
     // Other processes of that user (root only), running before the tool
     // starts and ending this long after its first line is out.

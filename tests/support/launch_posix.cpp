@@ -20,11 +20,13 @@
 #include <pty.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include "support/launch.h"
+#include "support/seccomp_posix.h"
 
 extern char** environ;
 
@@ -33,16 +35,20 @@ namespace testing_support {
 namespace {
 
 std::vector<std::string> environmentFor(const ToolRun& run) {
-    std::vector<std::string> env;
-    for (char** e = environ; *e != nullptr; ++e) {
-        std::string_view entry = *e;
-        if (entry.starts_with("PATH=") || entry.starts_with("HWGLANCE_FIXTURES=")) continue;
-        env.emplace_back(entry);
-    }
     std::string path = "PATH=";
     for (std::size_t i = 0; i < run.pathDirs.size(); ++i) path += (i ? ":" : "") + run.pathDirs[i];
-    env.push_back(path);
-    env.push_back("HWGLANCE_FIXTURES=" + run.fixtures);
+    std::vector<std::string> set{path, "HWGLANCE_FIXTURES=" + run.fixtures};
+    set.insert(set.end(), run.environment.begin(), run.environment.end());
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e) {
+        const std::string_view entry = *e;
+        const auto sameName = [entry](const std::string& other) {
+            const std::size_t name = other.find('=') + 1;
+            return entry.substr(0, name) == std::string_view(other).substr(0, name);
+        };
+        if (std::none_of(set.begin(), set.end(), sameName)) env.emplace_back(entry);
+    }
+    env.insert(env.end(), set.begin(), set.end());
     return env;
 }
 
@@ -90,8 +96,8 @@ void setLimit(int resource, long long value) {
 }
 
 // In the forked child: only async-signal-safe calls, then the tool.
-[[noreturn]] void becomeTool(const ToolRun& run, int inputFd, int out, int err, int stray, char* const argv[],
-                             char* const envp[]) {
+[[noreturn]] void becomeTool(const ToolRun& run, const SeccompFilter* filter, int inputFd, int out, int err, int stray,
+                             char* const argv[], char* const envp[]) {
     struct sigaction dfl {}, ign {};
     dfl.sa_handler = SIG_DFL;
     ign.sa_handler = SIG_IGN;
@@ -116,6 +122,9 @@ void setLimit(int resource, long long value) {
     // test runner may have left open.
     if (run.descriptorLimit > 0) ::close_range(STDERR_FILENO + 1, ~0U, 0);
     setLimit(RLIMIT_NOFILE, run.descriptorLimit);
+    // A filter that cannot be installed would leave the case proving
+    // nothing: the child ends instead, and the case fails.
+    if (filter != nullptr && filter->install() != nullptr) ::_exit(125);
     ::execve(argv[0], argv, envp);
     ::_exit(127);
 }
@@ -248,8 +257,11 @@ ToolResult runTool(const ToolRun& run) {
     argvText.insert(argvText.end(), run.args.begin(), run.args.end());
     std::vector<std::string> envText = environmentFor(run);
     std::vector<char*> argv = pointers(argvText), envp = pointers(envText);
+    const SeccompFilter childrenInItsMemory = SeccompFilter::refusingChildrenInTheCallersMemory();
     const pid_t pid = ::fork();
-    if (pid == 0) becomeTool(run, inputFd, out[1], err[1], stray, argv.data(), envp.data());
+    if (pid == 0)
+        becomeTool(run, run.childInTheToolsMemoryRefused ? &childrenInItsMemory : nullptr, inputFd, out[1], err[1], stray,
+                   argv.data(), envp.data());
     const int forkError = errno;
     if (stray >= 0) ::close(stray);
     ::close(out[1]);
@@ -283,9 +295,14 @@ ToolResult runTool(const ToolRun& run) {
         while (nextTyping < run.typing.size()) {
             const ToolRun::Typing& typing = run.typing[nextTyping];
             if (typing.afterLines > linesOut || typing.afterBytes > result.out.size()) return;
+            for (const std::string& file : typing.afterFilled) {
+                struct stat info {};
+                if (::stat(file.c_str(), &info) != 0 || info.st_size == 0) return;
+            }
             if (typingDueAt == never) typingDueAt = Clock::now();
             if (Clock::now() < typingDueAt + std::chrono::milliseconds(typing.afterMs)) return;
             (void)!::write(in[1], typing.bytes.data(), typing.bytes.size());
+            if (typing.signal != 0) ::kill(pid, typing.signal);
             typingDueAt = never;
             ++nextTyping;
         }
@@ -332,6 +349,8 @@ ToolResult runTool(const ToolRun& run) {
             if (msUntil(releaseAt) <= 0) others.release();
             else wait = std::min(wait, msUntil(releaseAt));
         }
+        // Files that fill are looked at now and then.
+        if (nextTyping < run.typing.size() && !run.typing[nextTyping].afterFilled.empty()) wait = std::min(wait, 5LL);
         if (nextTyping < run.typing.size() && typingDueAt != never)
             wait = std::min(wait, std::max(1LL, msUntil(typingDueAt + std::chrono::milliseconds(
                                                                   run.typing[nextTyping].afterMs))));

@@ -2,29 +2,17 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstddef>
 #include <cstring>
+#include <string>
 
-#include <linux/filter.h>
-#include <linux/seccomp.h>
-#include <sys/prctl.h>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
+#include <unistd.h>
+
+#include "support/seccomp_posix.h"
 
 namespace testing_support {
-
-std::string refuseSystemCalls(const std::vector<unsigned>& calls) {
-    std::vector<sock_filter> program{BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr))};
-    for (unsigned call : calls) {
-        program.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, call, 0, 1));
-        program.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSYS));
-    }
-    program.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
-    const sock_fprog filter{static_cast<unsigned short>(program.size()), program.data()};
-    if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) != 0)
-        return std::string("no seccomp filter (") + std::strerror(errno) + ")";
-    return "";
-}
 
 void raiseDescriptorLimit() {
     rlimit many{};
@@ -39,6 +27,13 @@ void raiseDescriptorLimit() {
 
 std::string slowChildStarts() {
     raiseDescriptorLimit();
+    rlimit limit{};
+    const int null = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || null < 0) return "no descriptor to hold open";
+    const rlim_t last = std::min<rlim_t>(limit.rlim_cur, rlim_t{1} << 20) - 1;
+    const int high = ::dup2(null, static_cast<int>(last));
+    ::close(null);
+    if (high < 0) return std::string("no descriptor open at ") + std::to_string(last) + " (" + std::strerror(errno) + ")";
     return refuseSystemCalls({unsigned{__NR_close_range}, unsigned{__NR_getdents64}});
 }
 
