@@ -80,7 +80,7 @@ if [[ $status -ne 0 ]]; then
 fi
 
 echo "-- hardening: the programs as packaged, and every compile of the product"
-timeout 120 sh "$root/dist/tests/hardening.sh" "$deb" "$out/hwglance-$version/obj-$(dpkg-architecture -qDEB_HOST_MULTIARCH)/compile_commands.json" "$common"
+timeout 120 sh "$root/dist/tests/hardening.sh" "$deb" "$out/hwglance-$version/obj-$(dpkg-architecture -qDEB_HOST_GNU_TYPE)/compile_commands.json" "$common"
 
 echo "-- the package unpacked"
 timeout 120 sh "$root/dist/tests/package.sh" "$deb" "$version" "$common"

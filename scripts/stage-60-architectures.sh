@@ -181,7 +181,7 @@ package() {
     "$out/hwglance_${version}_$a.changes" >"$build/lintian.txt" 2>&1 ||
     { echo "-- $a: lintian has findings:" >>"$log"; cat "$build/lintian.txt" >>"$log"; return 1; }
   sh "$root/dist/tests/hardening.sh" "$deb" \
-    "$out/hwglance-$version/obj-$(dpkg-architecture -a"$a" -qDEB_HOST_MULTIARCH 2>/dev/null)/compile_commands.json" \
+    "$out/hwglance-$version/obj-$(dpkg-architecture -a"$a" -qDEB_HOST_GNU_TYPE 2>/dev/null)/compile_commands.json" \
     "$root/standin/tests/common.sh" >>"$log" 2>&1 || { echo "-- $a: the package's hardening falls short" >>"$log"; return 1; }
   echo "-- $a: $(basename "$deb") ($(stat -c %s "$deb") bytes), Architecture: $a, Depends: $(dpkg-deb -f "$deb" Depends); lintian --pedantic clean" >>"$log"
 }
@@ -192,7 +192,8 @@ one() {
   mkdir -p "$build"
   : >"$log"
   if [[ -n "${qemu[$a]:-}" ]]; then
-    export QEMU_LD_PREFIX="/usr/${triplet[$a]}"
+    # The folder the toolchain file chose (cmake/linux-cross.cmake).
+    export QEMU_LD_PREFIX="$build/qemu-prefix"
   fi
   {
     cmake -S "$root" --preset "$a" &&
