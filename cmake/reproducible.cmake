@@ -49,12 +49,14 @@ function(hwglance_changelog_epoch out changelog)
 endfunction()
 
 # For the zip that include(CPack) configures next: its folders 0755, the
-# changelog's date where SOURCE_DATE_EPOCH is unset when CPack runs, and the
-# zip that CPack has written packed anew (dist/cpack_post_build.cmake):
-# members sorted, times in UTC, no owner.
+# changelog's date where SOURCE_DATE_EPOCH is unset when CPack runs
+# (dist/cpack_options.cmake; the strip of the exe stamps its PE header with
+# it), and the zip that CPack has written packed anew
+# (dist/cpack_post_build.cmake): members sorted, times in UTC, no owner.
 macro(hwglance_reproducible_package)
   set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS ${CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS})
   hwglance_changelog_epoch(CPACK_HWGLANCE_RELEASE_EPOCH ${PROJECT_SOURCE_DIR}/debian/changelog)
+  set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/dist/cpack_options.cmake)
   list(APPEND CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/dist/cpack_post_build.cmake)
   # Info-ZIP's zip packs the zip anew; touch gives its members their time.
   find_program(HWGLANCE_ZIP zip)

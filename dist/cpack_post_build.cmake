@@ -6,8 +6,7 @@
 # DOS times in the builder's time zone and an extra field with the
 # builder's uid and gid: it is packed anew by Info-ZIP's zip from the same
 # staged files, inside their one top-level folder, in sorted order, every
-# member at SOURCE_DATE_EPOCH (else the date of the newest changelog entry)
-# in UTC, without extra fields.
+# member at SOURCE_DATE_EPOCH in UTC, without extra fields.
 if(NOT CPACK_GENERATOR STREQUAL "ZIP")
   return()
 endif()
@@ -15,10 +14,7 @@ if(NOT CPACK_HWGLANCE_ZIP OR NOT CPACK_HWGLANCE_TOUCH)
   message(FATAL_ERROR "The zip is packed by Info-ZIP's zip, which is missing: apt-get install zip, "
                       "then configure again")
 endif()
-set(epoch "$ENV{SOURCE_DATE_EPOCH}")
-if(epoch STREQUAL "")
-  set(epoch ${CPACK_HWGLANCE_RELEASE_EPOCH})
-endif()
+set(epoch "$ENV{SOURCE_DATE_EPOCH}")  # dist/cpack_options.cmake sets it where the builder did not
 # The staged files are in <scratch>/<package file name>/, the folder every
 # member sits in.
 set(staged ${CPACK_TEMPORARY_DIRECTORY})
