@@ -436,15 +436,30 @@ int main(int argc, char** argv) {
     const std::size_t shTrueCase =
         add("`/bin/sh -c true`", [] { return runProgram({"/bin/sh", "-c", "true"}, currentEnvironment()); });
 
-    std::size_t standinReport = 0;
-    std::vector<std::size_t> standinAnswers;
-    if (haveStandin) {
-        standinReport = add("full report, the stand-in", [&] { return runTool(tool, environmentWith(standinDir, now)); });
+    // The tool with its stand-in, as this build links them, and, where
+    // HWGLANCE_BENCH_PACKAGE names the folder of another build's tool and
+    // stand-in (the Debian package's, unpacked by bench/run.sh), those too,
+    // in the same rounds.
+    struct Standin {
+        std::string label, standin, tool, dir;
+        std::size_t report = 0;
+        std::vector<std::size_t> answers;
+        std::vector<long> hwm;
+    };
+    std::vector<Standin> standins;
+    if (haveStandin) standins.push_back({"the stand-in", "the stand-in", tool, standinDir, 0, {}, {}});
+    if (const char* package = std::getenv("HWGLANCE_BENCH_PACKAGE"); package != nullptr && *package != 0) {
+        if (!fs::exists(fs::path(package) / "hwglance") || !fs::exists(fs::path(package) / "powershell"))
+            die(std::string("HWGLANCE_BENCH_PACKAGE: no hwglance and powershell in ") + package);
+        standins.push_back({"the package's tool and stand-in", "the package's stand-in", std::string(package) + "/hwglance",
+                            package, 0, {}, {}});
+    }
+    for (Standin& s : standins) {
+        s.report = add("full report, " + s.label, [&s, &now] { return runTool(s.tool, environmentWith(s.dir, now)); });
         for (std::string_view query : kQueries)
-            standinAnswers.push_back(add("one stand-in answer: `" + escaped(query) + "`", [&standinDir, query] {
-                Run run = runProgram({standinDir + "/powershell", "-command", std::string(query)},
-                                     currentEnvironment());
-                if (!succeeded(run.status)) die("the stand-in failed on: " + std::string(query));
+            s.answers.push_back(add("one answer of " + s.standin + ": `" + escaped(query) + "`", [&s, query] {
+                Run run = runProgram({s.dir + "/powershell", "-command", std::string(query)}, currentEnvironment());
+                if (!succeeded(run.status)) die(s.standin + " failed on: " + std::string(query));
                 return run;
             }));
     }
@@ -513,13 +528,13 @@ int main(int argc, char** argv) {
 
     // Peak memory of the programs that end on their own, apart from the
     // timed rounds: the trace that reads it slows them.
-    std::vector<long> answerHwm;
-    for (std::size_t a = 0; a < standinAnswers.size(); ++a) {
-        long hwm = -1;
-        for (int r = 0; r < std::min(rounds, 5); ++r)
-            hwm = std::max(hwm, hwmAtExitKiB({standinDir + "/powershell", "-command", std::string(kQueries[a])}));
-        answerHwm.push_back(hwm);
-    }
+    for (Standin& s : standins)
+        for (std::size_t a = 0; a < s.answers.size(); ++a) {
+            long hwm = -1;
+            for (int r = 0; r < std::min(rounds, 5); ++r)
+                hwm = std::max(hwm, hwmAtExitKiB({s.dir + "/powershell", "-command", std::string(kQueries[a])}));
+            s.hwm.push_back(hwm);
+        }
     long trueHwm = -1, fixedHwm = -1;
     for (int r = 0; r < std::min(rounds, 5); ++r) {
         trueHwm = std::max(trueHwm, hwmAtExitKiB({"/bin/true"}));
@@ -544,8 +559,9 @@ int main(int argc, char** argv) {
         if (c.floor != trueCase)
             byTrue += " (÷ " + cases[c.floor].name + ": " + cell("%.3f", pairedRatio(c, cases[c.floor])) + ")";
         long hwm = largestHwm(c);
-        for (std::size_t a = 0; a < standinAnswers.size(); ++a)
-            if (standinAnswers[a] == i) hwm = answerHwm[a];
+        for (const Standin& s : standins)
+            for (std::size_t a = 0; a < s.answers.size(); ++a)
+                if (s.answers[a] == i) hwm = s.hwm[a];
         if (i == trueCase) hwm = trueHwm;
         if (i == floorCase) hwm = fixedHwm;
         int failed = 0;
@@ -571,28 +587,29 @@ int main(int argc, char** argv) {
     }
 
     std::printf("\nThe figures the project tracks\n\n| figure | this run | target | |\n|:---|---:|:---|:---|\n");
-    if (haveStandin) {
-        const double report = pairedRatio(cases[standinReport], trueRuns);
-        std::printf("| full report with the stand-in, median, ÷ `/bin/true` | %.2f× | ≤ 5× | %s |\n", report,
+    for (const Standin& s : standins) {
+        const double report = pairedRatio(cases[s.report], trueRuns);
+        std::printf("| full report with %s, median, ÷ `/bin/true` | %.2f× | ≤ 5× | %s |\n", s.label.c_str(), report,
                     verdict(report <= 5).c_str());
         double least = 1e9, most = 0;
         long hwmLeast = 1L << 40, hwmMost = 0;
-        for (std::size_t a = 0; a < standinAnswers.size(); ++a) {
-            const double ratio = pairedRatio(cases[standinAnswers[a]], trueRuns);
+        for (std::size_t a = 0; a < s.answers.size(); ++a) {
+            const double ratio = pairedRatio(cases[s.answers[a]], trueRuns);
             least = std::min(least, ratio);
             most = std::max(most, ratio);
-            hwmLeast = std::min(hwmLeast, answerHwm[a]);
-            hwmMost = std::max(hwmMost, answerHwm[a]);
+            hwmLeast = std::min(hwmLeast, s.hwm[a]);
+            hwmMost = std::max(hwmMost, s.hwm[a]);
         }
-        std::printf("| one stand-in answer ÷ `/bin/true` (the six queries) | %.2f–%.2f× | ≤ 1.0× | %s |\n", least, most,
-                    verdict(most <= 1.0).c_str());
-        const double cpu = medianCpu(cases[standinReport]);
-        std::printf("| the tool's own CPU time (all its threads, not its children; with the stand-in, median) "
+        std::printf("| one answer of %s ÷ `/bin/true` (the six queries) | %.2f–%.2f× | ≤ 1.0× | %s |\n",
+                    s.standin.c_str(), least, most, verdict(most <= 1.0).c_str());
+        const double cpu = medianCpu(cases[s.report]);
+        std::printf("| the tool's own CPU time (all its threads, not its children; with %s, median) "
                     "| %.2f ms | < 2 ms | %s |\n",
-                    cpu, verdict(cpu < 2).c_str());
-        std::printf("| stand-in peak RSS (the six queries) | %s–%s MiB | ≤ 1 MiB | %s |\n", mib(hwmLeast).c_str(),
-                    mib(hwmMost).c_str(), verdict(hwmMost <= 1024).c_str());
-    } else {
+                    s.label.c_str(), cpu, verdict(cpu < 2).c_str());
+        std::printf("| peak RSS of %s's answers (the six queries) | %s–%s MiB | ≤ 1 MiB | %s |\n", s.standin.c_str(),
+                    mib(hwmLeast).c_str(), mib(hwmMost).c_str(), verdict(hwmMost <= 1024).c_str());
+    }
+    if (!haveStandin) {
         std::printf("| the stand-in's figures | not measured: no stand-in built | | |\n");
     }
     if (standinBenchOutput.empty()) {

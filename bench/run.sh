@@ -5,6 +5,9 @@
 # time and memory), the stand-in's own bench, how the scans grow, and how
 # deep each worker's stack goes.
 #   bash bench/run.sh          (BENCH_ROUNDS=30: rounds of the interleaved run)
+# BENCH_PACKAGE=<a hwglance .deb> puts that package's tool and stand-in (as
+# dpkg-buildpackage links them) into the same interleaved rounds, beside
+# this build's.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$root/build-bench"
@@ -14,6 +17,10 @@ cmake --build "$build" -j 8 >/dev/null
 
 scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
+if [[ -n "${BENCH_PACKAGE:-}" ]]; then
+  dpkg-deb -x "$BENCH_PACKAGE" "$scratch/package"
+  export HWGLANCE_BENCH_PACKAGE="$scratch/package/usr/libexec/hwglance"
+fi
 
 # The stand-in's bench first: its row for 8,192 processors goes into the
 # table of tracked figures.

@@ -25,10 +25,15 @@ function(hwglance_defaults target)
   set_target_properties(${target} PROPERTIES COMPILE_WARNING_AS_ERROR ${HWGLANCE_WERROR})
   # A toolchain whose target runs no dynamic program here (HWGLANCE_STATIC_TESTS,
   # set by its toolchain file) has the tests' own programs linked statically;
-  # the product's are linked by hwglance_static_executable.
+  # the product's Linux programs are linked by hwglance_program. The
+  # toolchain file links every Windows program statically.
   get_target_property(type ${target} TYPE)
-  if(HWGLANCE_STATIC_TESTS AND NOT arg_PRODUCT AND type STREQUAL "EXECUTABLE")
-    target_link_options(${target} PRIVATE -static)
+  if(type STREQUAL "EXECUTABLE")
+    if(WIN32)
+      hwglance_static_link_depends(${target} -static)
+    elseif(HWGLANCE_STATIC_TESTS AND NOT arg_PRODUCT)
+      hwglance_static_link(${target})
+    endif()
   endif()
 endfunction()
 
@@ -104,6 +109,16 @@ function(hwglance_find_hardening)
       if(HWGLANCE_HAVE_CF_PROTECTION)
         list(APPEND compile -fcf-protection)
       endif()
+      # Each page of a large stack frame touched in turn, so that no
+      # allocation jumps over the guard page below the stack (Debian 13's
+      # defaults have it); where the target has no such probes, GCC says so.
+      hwglance_flag_diagnostics(rejected -fstack-clash-protection)
+      set(CMAKE_REQUIRED_FLAGS -fstack-clash-protection)
+      check_cxx_source_compiles("int main() { return 0; }" HWGLANCE_HAVE_STACK_CLASH_PROTECTION ${rejected})
+      set(CMAKE_REQUIRED_FLAGS "")
+      if(HWGLANCE_HAVE_STACK_CLASH_PROTECTION)
+        list(APPEND compile -fstack-clash-protection)
+      endif()
       # Position-independent code, and executables linked as such where
       # this toolchain can (CMAKE_CXX_LINK_PIE_SUPPORTED); a static-pie
       # needs both.
@@ -157,32 +172,97 @@ function(hwglance_hardened target)
   endif()
 endfunction()
 
-# A Linux executable linked statically, C and C++ libraries included, and
-# position independent (static-pie), so that its addresses still vary from
-# run to run. Where this toolchain cannot link a static-pie, it is linked
-# dynamically as a position-independent executable, against the C library
-# alone: position independence matters more than the quicker start. Sanitizer and fuzz builds keep their
-# runtimes' own arrangement; a Windows exe is linked statically by the
-# toolchain file.
-function(hwglance_static_executable target)
+# hwglance_program(<target>): how one of the product's Linux programs (the
+# launcher, the tool, the stand-in) is linked. By default against the
+# shared C and C++ libraries, as a position-independent executable: the
+# form Debian's policy asks of a package, and what a plain configure (the
+# Debian package's among them) gives. With HWGLANCE_STATIC (the presets of
+# the developers' builds and the suites) it is linked statically, C and C++
+# libraries included, and position independent (static-pie), so that it
+# starts without the dynamic loader's work; where this toolchain links no
+# static-pie it stays dynamic, as position independence matters more than
+# the quicker start. Sanitizer and fuzz builds keep their runtimes' own
+# arrangement; a Windows exe is linked statically by the toolchain file.
+function(hwglance_program target)
   if(WIN32 OR HWGLANCE_SANITIZE OR HWGLANCE_FUZZ)
     return()
   endif()
-  if(HWGLANCE_HAVE_STATIC_PIE)
+  if(CMAKE_CXX_LINK_PIE_SUPPORTED)
     set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+  endif()
+  if(NOT HWGLANCE_STATIC)
+    return()
+  endif()
+  if(HWGLANCE_HAVE_STATIC_PIE)
     # Among the libraries, so that it comes after the -pie that the property
     # puts on the link line: of the two, the compiler takes the later.
     target_link_libraries(${target} PRIVATE -static-pie)
+    hwglance_static_link_depends(${target} -static-pie)
   elseif(CMAKE_CXX_LINK_PIE_SUPPORTED)
-    # The C and C++ runtimes of GCC still go in, so that the package
-    # depends on the C library alone.
     message(STATUS "${target}: this toolchain links no static-pie; linked dynamically, position independent")
-    set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON)
-    target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc)
   else()
     message(STATUS "${target}: this toolchain links no position-independent executable; linked statically")
-    target_link_options(${target} PRIVATE -static)
+    hwglance_static_link(${target})
   endif()
+endfunction()
+
+# hwglance_static_link(<target>): an executable linked statically (-static),
+# C and C++ libraries included, that relinks when they change.
+function(hwglance_static_link target)
+  target_link_options(${target} PRIVATE -static)
+  hwglance_static_link_depends(${target} -static)
+endfunction()
+
+# hwglance_static_link_depends(<target> <mode>): makes a program linked
+# statically in <mode> (-static or -static-pie) depend on the files of the
+# C and C++ libraries that the link copies into it (libc.a, libstdc++.a,
+# the start files, ...; mingw-w64's runtime for a Windows program), so that
+# an update of libc6-dev or libstdc++-dev relinks it, as a change of one of
+# its own objects does. The build tool
+# cannot know of them otherwise: the compiler picks them itself. Which files
+# they are, the linker says (--trace) on a small program of the same kind,
+# linked once at configure time with this toolchain and its flags.
+function(hwglance_static_link_depends target mode)
+  set(key "${CMAKE_CXX_COMPILER};${CMAKE_CXX_FLAGS};${CMAKE_EXE_LINKER_FLAGS};${mode}")
+  if(NOT "${key}" STREQUAL "${HWGLANCE_STATIC_FILES_KEY${mode}}")
+    set(probe ${CMAKE_BINARY_DIR}/CMakeFiles/hwglance_static_probe)
+    file(MAKE_DIRECTORY ${probe})
+    file(WRITE ${probe}/probe.cpp
+      "#include <iostream>\n#include <thread>\nint main() { std::thread([] { std::cout << 1; }).join(); }\n")
+    separate_arguments(flags UNIX_COMMAND "${CMAKE_CXX_FLAGS} ${CMAKE_EXE_LINKER_FLAGS}")
+    set(pie)
+    if(mode STREQUAL "-static-pie")
+      set(pie ${CMAKE_CXX_COMPILE_OPTIONS_PIE})
+    endif()
+    execute_process(
+      COMMAND ${CMAKE_CXX_COMPILER} ${flags} ${pie} -pthread probe.cpp -o probe ${mode} -Wl,--trace
+      WORKING_DIRECTORY ${probe}
+      OUTPUT_VARIABLE trace ERROR_VARIABLE errors RESULT_VARIABLE status)
+    if(NOT status EQUAL 0)
+      message(FATAL_ERROR "A small ${mode} program does not link with ${CMAKE_CXX_COMPILER}: ${errors}")
+    endif()
+    # One input a line: an object, an archive, or an archive's member as
+    # "archive(member)"; the probe's own object is left out.
+    string(REGEX MATCHALL "[^\n]+" inputs "${trace}")
+    set(files)
+    foreach(input IN LISTS inputs)
+      string(REGEX REPLACE "^\\((.*)\\).*$" "\\1" input "${input}")
+      string(REGEX REPLACE "\\(.*$" "" input "${input}")
+      string(STRIP "${input}" input)
+      if(IS_ABSOLUTE "${input}" AND EXISTS "${input}")
+        file(REAL_PATH "${input}" input)
+        list(APPEND files "${input}")
+      endif()
+    endforeach()
+    list(REMOVE_DUPLICATES files)
+    list(FILTER files EXCLUDE REGEX "^${probe}/")
+    if(NOT files MATCHES "/libstdc\\+\\+\\.a(;|$)")
+      message(FATAL_ERROR "The linker names no libstdc++.a among the files of a ${mode} program: ${trace}")
+    endif()
+    set(HWGLANCE_STATIC_FILES${mode} "${files}" CACHE INTERNAL "The C and C++ library files of a ${mode} link")
+    set(HWGLANCE_STATIC_FILES_KEY${mode} "${key}" CACHE INTERNAL "")
+  endif()
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS "${HWGLANCE_STATIC_FILES${mode}}")
 endfunction()
 
 # Installs an executable target into `destination`; an install that strips

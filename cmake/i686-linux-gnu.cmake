@@ -1,7 +1,6 @@
 # Cross-builds for Debian's i386 (32-bit) with g++-i686-linux-gnu.
 set(HWGLANCE_TRIPLET i686-linux-gnu)
 set(CMAKE_SYSTEM_PROCESSOR i686)
-set(HWGLANCE_DEB_ARCH i386)
 # No emulator: an amd64 kernel runs i386 programs itself, so the tests
 # run natively. Debian's cross C library is not where the dynamic loader of
 # such a program looks (that would be the multiarch libc6:i386), so the

@@ -1,8 +1,7 @@
 # The part every Debian cross toolchain file here shares: the one that
 # includes it names the target's GNU triplet (HWGLANCE_TRIPLET), its
-# processor as CMake knows it, its Debian architecture (HWGLANCE_DEB_ARCH)
-# and the qemu-user program that runs its binaries (HWGLANCE_QEMU), or none
-# where this machine runs them itself. It builds with Debian's own cross
+# processor as CMake knows it, and the qemu-user program that runs its
+# binaries (HWGLANCE_QEMU), or none where this machine runs them itself. It builds with Debian's own cross
 # compiler (g++-<triplet>) against the C library of libc6-dev-<arch>-cross
 # in /usr/<triplet>.
 set(CMAKE_SYSTEM_NAME Linux)
@@ -20,17 +19,20 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# The package names the target's architecture, not the build host's; a
-# program linked dynamically (where this C library links no static-pie)
-# gets its Depends from the cross libraries' own shlibs files, as
-# dpkg-shlibdeps finds those libraries here.
-set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${HWGLANCE_DEB_ARCH})
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS /usr/${HWGLANCE_TRIPLET}/lib)
-
 # The tests run under qemu-user, which finds the target's dynamic loader and
-# libraries under /usr/<triplet>; a program those tests start in turn runs
-# through the kernel's binfmt_misc handler for qemu, which reads the same
-# folder from QEMU_LD_PREFIX (the test presets set it).
+# libraries in the folder <build>/qemu-prefix names; a program those tests
+# start in turn runs through the kernel's binfmt_misc handler for qemu,
+# which reads the same folder from QEMU_LD_PREFIX (the test presets set
+# it). It is the cross C library's /usr/<triplet>, or, where the target's
+# own C and C++ libraries are installed beside this machine's (multiarch,
+# which the Debian package's cross build needs), the root: the loader
+# reads this machine's /etc/ld.so.cache, which then names those, and a
+# loader of one C library with the libraries of another fails.
 if(HWGLANCE_QEMU AND EXISTS /usr/bin/${HWGLANCE_QEMU})
-  set(CMAKE_CROSSCOMPILING_EMULATOR /usr/bin/${HWGLANCE_QEMU} -L /usr/${HWGLANCE_TRIPLET})
+  set(hwglance_qemu_prefix /usr/${HWGLANCE_TRIPLET})
+  if(EXISTS /usr/lib/${HWGLANCE_TRIPLET}/libc.so.6 AND EXISTS /usr/lib/${HWGLANCE_TRIPLET}/libstdc++.so.6)
+    set(hwglance_qemu_prefix /)
+  endif()
+  file(CREATE_LINK ${hwglance_qemu_prefix} ${CMAKE_BINARY_DIR}/qemu-prefix SYMBOLIC)
+  set(CMAKE_CROSSCOMPILING_EMULATOR /usr/bin/${HWGLANCE_QEMU} -L ${CMAKE_BINARY_DIR}/qemu-prefix)
 endif()

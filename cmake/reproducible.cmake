@@ -1,8 +1,8 @@
-# The packages come out the same, byte for byte, whoever builds them: the
-# builder's umask, user, time zone, locale and clock reach none of their
-# bytes. Times are SOURCE_DATE_EPOCH's where the builder sets it, else the
-# date of the newest dist/linux/changelog entry, as dpkg-buildpackage takes
-# it.
+# The installs and the Windows zip come out the same, byte for byte,
+# whoever builds them: the builder's umask, user, time zone, locale and clock
+# reach none of their bytes. Times are SOURCE_DATE_EPOCH's where the builder
+# sets it, else the date of the newest debian/changelog entry, as
+# dpkg-buildpackage takes it. (The Debian package is debhelper's to make so.)
 
 # Every folder an install makes is 0755, whatever the umask: a login umask
 # of 002 (Debian's, with a group of one's own) would otherwise give
@@ -48,28 +48,19 @@ function(hwglance_changelog_epoch out changelog)
   set(${out} ${epoch} PARENT_SCOPE)
 endfunction()
 
-# For the package that include(CPack) configures next: its folders 0755, the
+# For the zip that include(CPack) configures next: its folders 0755, the
 # changelog's date where SOURCE_DATE_EPOCH is unset when CPack runs
-# (dist/cpack_options.cmake), and the archive that CPack has written
-# normalised (dist/cpack_post_build.cmake): a .deb's ar archive written
-# anew, its members 0644 and its Installed-Size the file system's no more, a
-# zip packed anew, members sorted, times in UTC, no owner.
+# (dist/cpack_options.cmake; the strip of the exe stamps its PE header with
+# it), and the zip that CPack has written packed anew
+# (dist/cpack_post_build.cmake): members sorted, times in UTC, no owner.
 macro(hwglance_reproducible_package)
   set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS ${CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS})
-  hwglance_changelog_epoch(CPACK_HWGLANCE_RELEASE_EPOCH ${PROJECT_SOURCE_DIR}/dist/linux/changelog)
+  hwglance_changelog_epoch(CPACK_HWGLANCE_RELEASE_EPOCH ${PROJECT_SOURCE_DIR}/debian/changelog)
   set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/dist/cpack_options.cmake)
   list(APPEND CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/dist/cpack_post_build.cmake)
-  if(WIN32)
-    # Info-ZIP's zip packs the zip anew; touch gives its members their time.
-    find_program(HWGLANCE_ZIP zip)
-    find_program(HWGLANCE_TOUCH touch)
-    set(CPACK_HWGLANCE_ZIP ${HWGLANCE_ZIP})
-    set(CPACK_HWGLANCE_TOUCH ${HWGLANCE_TOUCH})
-  else()
-    # GNU tar and gzip write the .deb's control archive anew.
-    find_program(HWGLANCE_TAR tar REQUIRED)
-    find_program(HWGLANCE_GZIP gzip REQUIRED)
-    set(CPACK_HWGLANCE_TAR ${HWGLANCE_TAR})
-    set(CPACK_HWGLANCE_GZIP ${HWGLANCE_GZIP})
-  endif()
+  # Info-ZIP's zip packs the zip anew; touch gives its members their time.
+  find_program(HWGLANCE_ZIP zip)
+  find_program(HWGLANCE_TOUCH touch)
+  set(CPACK_HWGLANCE_ZIP ${HWGLANCE_ZIP})
+  set(CPACK_HWGLANCE_TOUCH ${HWGLANCE_TOUCH})
 endmacro()

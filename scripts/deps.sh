@@ -76,9 +76,27 @@ fi
 echo "deps.sh: installing ${missing[*]} (apt-get)…" >&2
 log="$(mktemp)"
 trap 'rm -f "$log"' EXIT
+# A library of another architecture (name:arch, for a cross build's
+# dpkg-shlibdeps) needs that architecture known to dpkg first, and comes at
+# the version of this architecture's own copy, which multiarch requires
+# (rather than an upgrade of the machine's own library along with it).
+wanted=()
+foreign=()
+for p in "${missing[@]}"; do
+  if [[ "$p" == *:* ]]; then
+    a="${p#*:}"
+    dpkg --print-foreign-architectures | grep -qx "$a" || [[ " ${foreign[*]} " == *" $a "* ]] || foreign+=("$a")
+    native="$(dpkg-query -W -f='${db:Status-Status} ${Version}' "${p%%:*}:$(dpkg --print-architecture)" 2>/dev/null || true)"
+    [[ "$native" == "installed "* ]] && p="$p=${native#installed }"
+  fi
+  wanted+=("$p")
+done
+for a in "${foreign[@]}"; do
+  "${sudo[@]}" dpkg --add-architecture "$a" >>"$log" 2>&1 || { cat "$log" >&2; echo "deps.sh: dpkg --add-architecture $a failed" >&2; exit 1; }
+done
 # sudo drops the caller's environment: the setting goes through env.
 apt=("${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -q -y)
-if "${apt[@]}" update >"$log" 2>&1 </dev/null && "${apt[@]}" install "${missing[@]}" >>"$log" 2>&1 </dev/null; then
+if "${apt[@]}" update >"$log" 2>&1 </dev/null && "${apt[@]}" install "${wanted[@]}" >>"$log" 2>&1 </dev/null; then
   exit 0
 fi
 cat "$log" >&2

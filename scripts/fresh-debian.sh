@@ -141,8 +141,8 @@ step "bash scripts/run.sh" bash -c 'bash scripts/run.sh </dev/null >run.out' || 
 head -n 1 run.out | grep -q 'made in' && ! grep -qv -e 'made in' -e '^CPU:' -e '^Memory:' -e '^Disk:' run.out ||
   { echo "run.sh's standard output holds more than the tool's lines:"; head -n 5 run.out; exit 1; }
 step "bash scripts/deps.sh package" bash scripts/deps.sh package || exit 1
-step "cmake --build build --target package" cmake --build build --target package || exit 1
-ls build/hwglance_*.deb || exit 1
+step "dpkg-buildpackage -us -uc -b" dpkg-buildpackage -us -uc -b || exit 1
+ls ../hwglance_*.deb || exit 1
 step "CI=true bash scripts/test.sh" env CI=true bash scripts/test.sh </dev/null || exit 1
 EOF
 )

@@ -53,27 +53,42 @@ mkdir -p "$WINEPREFIX" "$TMPDIR"
 # Windows process, so more parallel tests only slow each process start.
 (cd "$root" && ctest --preset windows)
 
-rm -f "$build"/hwglance-*-win64.zip
+rm -f "$build"/hwglance-*-win64.zip "$build/SHA256SUMS"
 cmake --build "$build" --target package
 zip="$(echo "$build"/hwglance-*-win64.zip)"
 unpacked="$WINEPREFIX/unpacked"
 mkdir -p "$unpacked"
 (cd "$unpacked" && cmake -E tar xf "$zip")
 fail() { echo "stage-20-windows: $*" >&2; exit 1; }
+version="$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")"
+top="hwglance-$version-win64"
 
-# The zip holds just what its README.txt says it holds, at its top, and the
-# texts have Windows line ends.
-listed="$(tr -d '\r' <"$unpacked/README.txt" | sed -n '/^What is in this zip/,$s/^  \([^ ]\+\)  .*/\1/p' | sort)"
+# The zip holds one folder, named for it, and in it just what its README.txt
+# says it holds; the texts have Windows line ends; README.txt names the
+# version; SHA256SUMS beside the zip checks it.
+[[ "$(basename "$zip")" == "$top.zip" ]] || fail "the zip is $(basename "$zip"), not $top.zip"
 zipped="$(cmake -E tar tf "$zip" | sort)"
+outside="$(grep -v "^$top/[^/]\+\$" <<<"$zipped" || true)"
+[[ -z "$outside" ]] || fail "$(basename "$zip") holds members outside its one folder $top/: $(tr '\n' ' ' <<<"$outside")"
+unpacked="$unpacked/$top"
+listed="$(tr -d '\r' <"$unpacked/README.txt" | sed -n '/^What is in this zip/,$s/^  \([^ ]\+\)  .*/\1/p' | sort)"
+zipped="$(sed "s|^$top/||" <<<"$zipped")"
 [[ -n "$listed" && "$listed" == "$zipped" ]] ||
   fail "$(basename "$zip") holds [$(tr '\n' ' ' <<<"$zipped")], README.txt lists [$(tr '\n' ' ' <<<"$listed")]"
-for text in README.txt LICENSE.txt; do
+for text in $(grep '\.txt$' <<<"$zipped"); do
   [[ "$(grep -c $'\r$' "$unpacked/$text")" == "$(wc -l <"$unpacked/$text")" ]] || fail "$text has lines without CRLF"
 done
+head -n 1 "$unpacked/README.txt" | grep -qF "hwglance $version" || fail "README.txt does not start with hwglance $version"
+grep -q 'ZPL' "$unpacked/NOTICE-mingw-w64.txt" && grep -q 'winpthreads' "$unpacked/NOTICE-mingw-w64.txt" ||
+  fail "NOTICE-mingw-w64.txt holds no ZPL notice or none of winpthreads"
+grep -q 'Runtime Library Exception' "$unpacked/NOTICE-gcc-runtime.txt" ||
+  fail "NOTICE-gcc-runtime.txt does not hold GCC's runtime library exception"
+(cd "$build" && sha256sum --quiet -c SHA256SUMS) || fail "SHA256SUMS beside the zip does not check it"
+[[ "$(wc -l <"$build/SHA256SUMS")" == 1 ]] && grep -q " $top.zip\$" "$build/SHA256SUMS" ||
+  fail "SHA256SUMS names more or other than $top.zip: $(cat "$build/SHA256SUMS")"
 
 # The exe as shipped carries its version and manifest with the project's
 # version: windres reads them back out of it.
-version="$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")"
 IFS=. read -r major minor patch tweak <<<"$version"
 resources="$(x86_64-w64-mingw32-windres -i "$unpacked/hwglance.exe" -O rc)"
 for want in "FILEVERSION $major, $minor, $patch, ${tweak:-0}" "PRODUCTVERSION $major, $minor, $patch, ${tweak:-0}" \

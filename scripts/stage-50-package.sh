@@ -1,20 +1,27 @@
 #!/usr/bin/env bash
-# The Debian package: checks that a plain configure picks Release, builds
-# the package from the Release build (build/, cmake --preset release),
-# checks it with lintian (no finding, informational notes included, but the
-# ones the package overrides with their reason), checks the hardening of its
-# programs and of every compile, unpacks it into a scratch root and runs it
-# from there. With CI=true, or HWGLANCE_PACKAGE_INSTALL=1, it also installs
-# the package for real (dpkg -i, as root or through sudo), runs hwglance and
-# removes the package again (dpkg -r); otherwise it says that it skipped that
-# part.
+# The Debian package, built as Debian builds it: checks that a plain
+# configure picks Release, then runs dpkg-buildpackage -us -uc -b on a copy
+# of the tree in build-package/ (where the .deb files land, beside the
+# copy, and nowhere else), whose test step (dh_auto_test) runs the whole
+# suite against the package's own programs, linked as the package links
+# them. Checks the packages and the .changes with lintian (-I -E
+# --pedantic: any finding fails), the hardening of the three programs and
+# of every compile of the product, the control fields and files, and runs
+# the launcher from the package unpacked into a scratch folder. With
+# CI=true, or HWGLANCE_PACKAGE_INSTALL=1, it also runs the package's
+# autopkgtest (debian/tests, autopkgtest's null runner, which installs the
+# package on this machine, as root), checks that the same test fails on a
+# package without its stand-in, and installs the package for real (dpkg -i),
+# runs hwglance and removes it (dpkg -r); otherwise it says that it skipped
+# that part.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-build="$root/build"
 common="$root/standin/tests/common.sh"
-for tool in dpkg-deb dpkg-shlibdeps file lintian; do
+jobs="${HWGLANCE_JOBS:-$(( $(nproc) < 8 ? $(nproc) : 8 ))}"
+for tool in dpkg-buildpackage dpkg-deb dh lintian; do
   command -v "$tool" >/dev/null || { echo "stage-50-package: $tool is missing (bash scripts/deps.sh test)" >&2; exit 1; }
 done
+fail() { echo "stage-50-package: $*" >&2; exit 1; }
 
 scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
@@ -24,22 +31,43 @@ if ! grep -qx 'CMAKE_BUILD_TYPE:STRING=Release' "$scratch/plain/CMakeCache.txt";
   exit 1
 fi
 
-cmake -S "$root" --preset release -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
-cmake --build "$build" -j "${HWGLANCE_JOBS:-$(( $(nproc) < 8 ? $(nproc) : 8 ))}" >/dev/null
-rm -f "$build"/hwglance_*.deb
-timeout 300 cmake --build "$build" --target package >"$scratch/cpack.log" 2>&1 || {
-  cat "$scratch/cpack.log"
-  exit 1
+# dpkg-buildpackage writes the packages into the folder above the tree it
+# builds: the tree is copied into build-package/ first.
+version="$(dpkg-parsechangelog -l "$root/debian/changelog" -SVersion)"
+arch="$(dpkg --print-architecture)"
+out="$root/build-package"
+rm -rf "$out"
+mkdir -p "$out/hwglance-$version"
+tar -C "$root" --exclude=./.git --exclude='./build*' --exclude='./obj-*' --exclude=./debian/.debhelper \
+  --exclude=./debian/hwglance --exclude=./debian/tmp -cf - . | tar -C "$out/hwglance-$version" -xf -
+echo "-- dpkg-buildpackage -us -uc -b, its tests run against the package's programs (build-package/build.log)"
+started=$SECONDS
+# The compile database, for the hardening check below (CMake takes the
+# setting from the environment).
+(cd "$out/hwglance-$version" &&
+  CMAKE_EXPORT_COMPILE_COMMANDS=ON DEB_BUILD_OPTIONS="parallel=$jobs" timeout 1800 dpkg-buildpackage -us -uc -b) \
+  >"$out/build.log" 2>&1 || {
+  sed -n '/tests passed, /,$p' "$out/build.log" | head -n 40
+  tail -n 60 "$out/build.log"
+  fail "dpkg-buildpackage failed (build-package/build.log)"
 }
-deb="$(echo "$build"/hwglance_*.deb)"
-version="$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' "$build/CPackConfig.cmake")"
-echo "-- $(basename "$deb"): $(stat -c %s "$deb") bytes"
+grep -E '^[0-9]+% tests passed, |^Total Test time' "$out/build.log" || fail "the package's build ran no test"
+echo "-- built in $((SECONDS - started)) s"
+deb="$out/hwglance_${version}_$arch.deb"
+changes="$out/hwglance_${version}_$arch.changes"
+for file in "$deb" "$out/hwglance-dbgsym_${version}_$arch.deb" "$changes"; do
+  [[ -f "$file" ]] || fail "dpkg-buildpackage made no $(basename "$file")"
+done
+for file in "$out"/*.deb; do
+  echo "-- $(basename "$file"): $(stat -c %s "$file") bytes, $(ar t "$file" | tr '\n' ' ')"
+done
 dpkg-deb -I "$deb" | sed -n '/^ [A-Z]/p'
 
-echo "-- lintian (informational notes shown too)"
+echo "-- lintian -I -E --pedantic on the packages and the .changes"
 status=0
 # lintian keeps its working files in TMPDIR, and leaves some there.
-TMPDIR="$scratch" timeout 300 lintian --fail-on error,warning,info --display-info "$deb" >"$scratch/lintian.txt" 2>&1 || status=$?
+TMPDIR="$scratch" timeout 300 lintian -I -E --pedantic --fail-on error,warning,info,pedantic,experimental "$changes" \
+  >"$scratch/lintian.txt" 2>&1 || status=$?
 grep -v '^running with root privileges' "$scratch/lintian.txt" || echo "no findings"
 if [[ $status -ne 0 ]]; then
   # What each finding means, in lintian's own words, once for each kind.
@@ -47,27 +75,23 @@ if [[ $status -ne 0 ]]; then
   if [[ ${#tags[@]} -gt 0 ]]; then
     echo "-- what the findings mean (lintian-explain-tags)"
     lintian-explain-tags "${tags[@]}" 2>&1 | grep -v '^N: *$' || true
-    if [[ " ${tags[*]} " == *" non-standard-dir-perm "* || " ${tags[*]} " == *" non-standard-file-perm "* ]]; then
-      echo "A mode in the package is not the one Debian wants (0755 for a folder, 0644 or 0755 for a file):" \
-        "the builder's umask ($(umask)) or a file's own mode reached it (cmake/reproducible.cmake sets the folders')."
-    fi
   fi
-  echo "stage-50-package: lintian has findings (status $status): ${tags[*]:-see above}; each is" \
-    "explained above. A finding that is intended is overridden, with its reason, in dist/linux/lintian-overrides." >&2
-  exit 1
+  fail "lintian has findings (status $status): ${tags[*]:-see above}; each is explained above"
 fi
 
-echo "-- hardening: the programs as packaged, and every compile"
-timeout 120 sh "$root/dist/tests/hardening.sh" "$deb" "$build/compile_commands.json" "$common"
+echo "-- hardening: the programs as packaged, and every compile of the product"
+timeout 120 sh "$root/dist/tests/hardening.sh" "$deb" "$out/hwglance-$version/obj-$(dpkg-architecture -qDEB_HOST_GNU_TYPE)/compile_commands.json" "$common"
 
 echo "-- the package unpacked"
 timeout 120 sh "$root/dist/tests/package.sh" "$deb" "$version" "$common"
 
 if [[ "${CI:-}" == true || "${HWGLANCE_PACKAGE_INSTALL:-}" == 1 ]]; then
+  echo "-- autopkgtest (null runner), on the package and on one without its stand-in"
+  timeout 900 sh "$root/dist/tests/autopkgtest.sh" "$deb" "$out/hwglance-$version" "$common"
   echo "-- dpkg -i, hwglance, dpkg -r"
   timeout 300 sh "$root/dist/tests/package_install.sh" "$deb" "$common"
 else
-  echo "-- skipped: installing the package for real (dpkg -i, dpkg -r, as root)," \
-    "which runs with CI=true or HWGLANCE_PACKAGE_INSTALL=1"
+  echo "-- skipped: the autopkgtest and installing the package for real (dpkg -i, dpkg -r, as root)," \
+    "which run with CI=true or HWGLANCE_PACKAGE_INSTALL=1"
 fi
 echo "== stage-50-package passed"

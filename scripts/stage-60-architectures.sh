@@ -3,8 +3,9 @@
 # stand-in and the Linux tests for arm64, armhf, i386, ppc64el, s390x and
 # riscv64 with Debian's cross compilers (cmake --preset <arch>, build-<arch>),
 # runs the suite on each (ctest --preset <arch>: under qemu-user, i386 by
-# the kernel itself), builds each architecture's Debian package and checks it
-# with lintian, compares the stand-in's answers for every fixture tree and
+# the kernel itself), builds each architecture's Debian packages as Debian
+# cross-builds them (dpkg-buildpackage -a<arch>) and checks them with
+# lintian, compares the stand-in's answers for every fixture tree and
 # SMBIOS table with this machine's byte for byte, and, as root, runs the tool
 # and the stand-in from a file system that gives 64-bit inode numbers. The
 # architectures go several at a time, each in its own log
@@ -31,7 +32,7 @@ for a in "${arches[@]}"; do
   [[ -z "${qemu[$a]:-}" ]] || command -v "qemu-${qemu[$a]}-static" >/dev/null ||
     fail "qemu-${qemu[$a]}-static is missing (bash scripts/deps.sh test)"
 done
-for tool in lintian dpkg-deb; do
+for tool in lintian dpkg-deb dpkg-buildpackage; do
   command -v "$tool" >/dev/null || fail "$tool is missing (bash scripts/deps.sh test)"
 done
 
@@ -64,6 +65,7 @@ each=$(( jobs / at_once < 1 ? 1 : jobs / at_once ))
 
 scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
+version="$(dpkg-parsechangelog -l "$root/debian/changelog" -SVersion)"
 
 # This machine's answers, from the test build's stand-in core.
 cmake -S "$root" --preset test >"$scratch/reference.log" 2>&1 || { cat "$scratch/reference.log"; exit 1; }
@@ -150,13 +152,48 @@ wide_inodes() {
 }
 { declare -f report; echo "scratch='$scratch'"; } >"$scratch/report.sh"
 
+# package ARCH BUILD_DIR LOG: the architecture's packages as Debian
+# cross-builds them (dpkg-buildpackage -a<arch>, build profiles cross and
+# nocheck) from a copy of the tree in build-<arch>/package/, where they
+# land; lintian-clean with --pedantic, named for the architecture and saying
+# so, their programs linked against the target's C library (readelf).
+package() {
+  local a="$1" build="$2" log="$3"
+  local out="$build/package"
+  if ! dpkg-query -W -f='${db:Status-Status}' "libc6:$a" 2>/dev/null | grep -qx installed; then
+    echo "-- $a: skipped the package: dpkg-shlibdeps reads its Depends from libc6:$a, libstdc++6:$a and libgcc-s1:$a, which are not installed (Debian 12's archive has no riscv64, a release architecture from Debian 13 on)" >>"$log"
+    return 0
+  fi
+  rm -rf "$out"
+  mkdir -p "$out/hwglance-$version"
+  tar -C "$root" --exclude=./.git --exclude='./build*' --exclude='./obj-*' --exclude=./debian/.debhelper \
+    --exclude=./debian/hwglance --exclude=./debian/tmp -cf - . | tar -C "$out/hwglance-$version" -xf -
+  (cd "$out/hwglance-$version" && CMAKE_EXPORT_COMPILE_COMMANDS=ON DEB_BUILD_OPTIONS="nocheck parallel=$each" \
+    dpkg-buildpackage -a"$a" -Pcross,nocheck -us -uc -b) >"$out/build.log" 2>&1 ||
+    { echo "-- $a: dpkg-buildpackage -a$a failed:" >>"$log"; tail -n 40 "$out/build.log" >>"$log"; return 1; }
+  local deb="$out/hwglance_${version}_$a.deb"
+  [[ -f "$deb" && -f "$out/hwglance-dbgsym_${version}_$a.deb" ]] ||
+    { echo "-- $a: no hwglance_${version}_$a.deb and its -dbgsym" >>"$log"; return 1; }
+  [[ "$(dpkg-deb -f "$deb" Architecture)" == "$a" ]] ||
+    { echo "-- $a: $(basename "$deb") says Architecture: $(dpkg-deb -f "$deb" Architecture)" >>"$log"; return 1; }
+  # lintian's own scratch files go with the stage's.
+  TMPDIR="$scratch" lintian -I -E --pedantic --fail-on error,warning,info,pedantic,experimental \
+    "$out/hwglance_${version}_$a.changes" >"$build/lintian.txt" 2>&1 ||
+    { echo "-- $a: lintian has findings:" >>"$log"; cat "$build/lintian.txt" >>"$log"; return 1; }
+  sh "$root/dist/tests/hardening.sh" "$deb" \
+    "$out/hwglance-$version/obj-$(dpkg-architecture -a"$a" -qDEB_HOST_GNU_TYPE 2>/dev/null)/compile_commands.json" \
+    "$root/standin/tests/common.sh" >>"$log" 2>&1 || { echo "-- $a: the package's hardening falls short" >>"$log"; return 1; }
+  echo "-- $a: $(basename "$deb") ($(stat -c %s "$deb") bytes), Architecture: $a, Depends: $(dpkg-deb -f "$deb" Depends); lintian --pedantic clean" >>"$log"
+}
+
 one() {
   local a="$1" build="$root/build-$1"
   local log="$build/stage-60.log"
   mkdir -p "$build"
   : >"$log"
   if [[ -n "${qemu[$a]:-}" ]]; then
-    export QEMU_LD_PREFIX="/usr/${triplet[$a]}"
+    # The folder the toolchain file chose (cmake/linux-cross.cmake).
+    export QEMU_LD_PREFIX="$build/qemu-prefix"
   fi
   {
     cmake -S "$root" --preset "$a" &&
@@ -164,20 +201,7 @@ one() {
     (cd "$root" && ctest --preset "$a" -j "$each")
   } >>"$log" 2>&1 || { echo "-- $a: the build or its tests failed" >>"$log"; return 1; }
 
-  # The package, named for its architecture and saying so in its control file.
-  rm -f "$build"/hwglance_*.deb
-  cmake --build "$build" --target package >>"$log" 2>&1 || return 1
-  local deb
-  deb="$(echo "$build"/hwglance_*_"$a".deb)"
-  [[ -f "$deb" ]] || { echo "-- $a: no hwglance_<version>_$a.deb" >>"$log"; return 1; }
-  [[ "$(dpkg-deb -f "$deb" Architecture)" == "$a" ]] ||
-    { echo "-- $a: $(basename "$deb") says Architecture: $(dpkg-deb -f "$deb" Architecture)" >>"$log"; return 1; }
-  # One list of overrides serves every dynamic build: an override that only
-  # another architecture's build needs goes unused here. lintian's own
-  # scratch files go with the stage's.
-  TMPDIR="$scratch" lintian --fail-on error,warning,info --display-info --suppress-tags unused-override "$deb" >"$build/lintian.txt" 2>&1 ||
-    { echo "-- $a: lintian has findings:" >>"$log"; cat "$build/lintian.txt" >>"$log"; return 1; }
-  echo "-- $a: $(basename "$deb"), Architecture: $a, lintian clean" >>"$log"
+  package "$a" "$build" "$log" || return 1
 
   "$build/standin/tests/standin_answers" >"$build/answers" 2>>"$log" || return 1
   cmp "$build/answers" "$scratch/answers-amd64" >>"$log" 2>&1 ||

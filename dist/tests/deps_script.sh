@@ -14,14 +14,14 @@ doubles=$(cd "$(dirname "$0")/apt-double" && pwd)
 
 HWGLANCE_ARCH=amd64 bash "$src/scripts/deps.sh" --list test >"$tmp/amd64" || fail "--list test on amd64 failed"
 HWGLANCE_ARCH=arm64 bash "$src/scripts/deps.sh" --list test >"$tmp/arm64" || fail "--list test on arm64 failed"
-for p in cmake g++ dpkg-dev file lintian clang clang-tidy libgtest-dev; do
+for p in cmake g++ dpkg-dev debhelper lintian autopkgtest clang clang-tidy libgtest-dev; do
     grep -qx -- "$p" "$tmp/amd64" && grep -qx -- "$p" "$tmp/arm64" || fail "$p is not wanted on both"
 done
-for p in wine64 g++-mingw-w64-x86-64 g++-s390x-linux-gnu g++-i686-linux-gnu qemu-user-static; do
+for p in wine64 g++-mingw-w64-x86-64 g++-s390x-linux-gnu g++-i686-linux-gnu qemu-user-static libc6:arm64 libc6:s390x; do
     grep -qx -- "$p" "$tmp/amd64" || fail "$p is not wanted on amd64"
     grep -qx -- "$p" "$tmp/arm64" && fail "$p is wanted on arm64"
 done
-[ "$(HWGLANCE_ARCH=arm64 bash "$src/scripts/deps.sh" --list package | tr '\n' ' ')" = "cmake g++ make dpkg-dev file " ] ||
+[ "$(HWGLANCE_ARCH=arm64 bash "$src/scripts/deps.sh" --list package | tr '\n' ' ')" = "cmake g++ make dpkg-dev debhelper googletest libgtest-dev man-db " ] ||
     fail "the package build wants $(HWGLANCE_ARCH=arm64 bash "$src/scripts/deps.sh" --list package | tr '\n' ' ')"
 
 HWGLANCE_ARCH=arm64 bash "$src/scripts/stage-20-windows.sh" >"$tmp/out" 2>"$tmp/err"

@@ -1,7 +1,8 @@
 #!/bin/sh
 # The Debian package as built: its control fields, its files (each owned by
-# root), and the launcher run from the package unpacked into a scratch root,
-# where it starts the packaged tool beside the packaged stand-in.
+# root), its compression, and the launcher run from the package unpacked
+# into a scratch root, where it starts the packaged tool beside the
+# packaged stand-in.
 #   package.sh DEB VERSION COMMON_SH
 set -u
 deb=$1
@@ -15,6 +16,9 @@ field() {
 [ "$(field Version)" = "$version" ] || fail "Version: $(field Version), not $version"
 [ "$(field Architecture)" = "$(dpkg --print-architecture)" ] || fail "Architecture: $(field Architecture)"
 [ "$(field Section)" = utils ] || fail "Section: $(field Section)"
+[ "$(field Multi-Arch)" = foreign ] || fail "Multi-Arch: $(field Multi-Arch), not foreign"
+[ "$(ar t "$deb" | tr '\n' ' ')" = "debian-binary control.tar.xz data.tar.xz " ] ||
+    fail "not an xz-compressed package: $(ar t "$deb" | tr '\n' ' ')"
 field Maintainer | grep -Eq '^The hwglance developers <[^ @]+@[^ ]+>$' || fail "Maintainer: $(field Maintainer)"
 description=$(field Description)
 [ "$(printf '%s\n' "$description" | wc -l)" -gt 2 ] || fail "Description without a long description: $description"
@@ -37,14 +41,19 @@ diff -u "$tmp/wanted" "$tmp/files" >"$tmp/files.diff" || fail "the package's fil
 unpacked=$tmp/root
 dpkg-deb -x "$deb" "$unpacked" || fail "dpkg-deb -x"
 
-# Depends names the package of every shared library the binaries load
-# (none for a static binary, of which ldd says so on standard error).
+# Depends names the package of every shared library the binaries load.
 depends=$(field Depends)
 for program in "$unpacked"/usr/bin/hwglance "$unpacked"/usr/libexec/hwglance/*; do
     for lib in $(ldd "$program" 2>/dev/null | awk '$2 == "=>" && $3 ~ /^\// { print $3 } $1 ~ /^\// { print $1 }'); do
-        owner=$(dpkg -S "$lib" 2>/dev/null | sed 's/[:,].*//')
+        # The loader's name, the file it names, or either on the other side
+        # of a merged /usr: whichever one the package lists.
+        owner=
+        for name in "$lib" "$(readlink -f "$lib")" "/usr$lib" "${lib#/usr}"; do
+            owner=$(dpkg -S "$name" 2>/dev/null | sed 's/[:,].*//')
+            [ -n "$owner" ] && break
+        done
         [ -n "$owner" ] || { fail "$(basename "$program") loads $lib, which no package holds"; continue; }
-        printf '%s\n' "$depends" | tr ',' '\n' | grep -Eq "^ *$owner( |$)" ||
+        printf '%s\n' "$depends" | tr ',|' '\n\n' | awk -v p="$owner" '$1 == p { found = 1 } END { exit !found }' ||
             fail "$(basename "$program") loads $lib of $owner, and Depends ($depends) names no $owner"
     done
 done

@@ -7,6 +7,9 @@
 #   run_script.sh SOURCE_DIR COMMON_SH
 set -u
 . "$2"
+# A build tool's settings from a make that runs this test (a Debian
+# package's `make test`) are not run.sh's: its build runs a make of its own.
+unset MAKEFLAGS MFLAGS MAKELEVEL
 mkdir "$tmp/src"
 tar -C "$1" --exclude='./build*' --exclude=./.git --exclude=./out -cf - . | tar -C "$tmp/src" -xf - ||
     { echo "FAIL: copying the source tree"; exit 1; }

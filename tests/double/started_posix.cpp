@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstddef>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 
@@ -17,6 +18,19 @@ std::string howStarted() {
     long tableSize = 0;
     std::ifstream status("/proc/self/status");
     for (std::string line; std::getline(status, line);) {
+        if (line.starts_with("SigIgn:\t")) {
+            // The C library's own signals (32 up to SIGRTMIN) are left out:
+            // its sigaction refuses them, so no program sets them back to
+            // their default, and whether they arrive ignored is up to the
+            // C library of every program before this one (glibc's
+            // posix_spawn, by which GNU make starts its recipes, leaves
+            // them so).
+            unsigned long long ignored = std::strtoull(line.c_str() + 8, nullptr, 16);
+            for (int sig = 32; sig < SIGRTMIN; ++sig) ignored &= ~(1ULL << (sig - 1));
+            char shown[40];
+            std::snprintf(shown, sizeof shown, "SigIgn:\t%016llx", ignored);
+            line = shown;
+        }
         if (line.starts_with("SigBlk:") || line.starts_with("SigIgn:")) text += line + "\n";
         if (line.starts_with("FDSize:")) tableSize = std::strtol(line.c_str() + 7, nullptr, 10);
     }
