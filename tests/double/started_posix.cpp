@@ -24,15 +24,16 @@ std::string howStarted() {
     rlimit limits{};
     ::getrlimit(RLIMIT_NOFILE, &limits);
     constexpr rlim_t kMost = rlim_t{1} << 20;
-    const long limit = static_cast<long>(limits.rlim_max == RLIM_INFINITY || limits.rlim_max > kMost ? kMost : limits.rlim_max);
-    limits.rlim_cur = static_cast<rlim_t>(limit);
+    const rlim_t limit = limits.rlim_max == RLIM_INFINITY || limits.rlim_max > kMost ? kMost : limits.rlim_max;
+    limits.rlim_cur = limit;
     ::setrlimit(RLIMIT_NOFILE, &limits);
+    // Unsigned, so that the count of each batch is never taken for negative.
     pollfd batch[1024];
-    for (long first = 0; first < limit; first += 1024) {
-        const int count = static_cast<int>(limit - first < 1024 ? limit - first : 1024);
-        for (int i = 0; i < count; ++i) batch[i] = {static_cast<int>(first + i), 0, 0};
-        if (::poll(batch, static_cast<nfds_t>(count), 0) < 0) return text + "Fds:\tpoll failed\n";
-        for (int i = 0; i < count; ++i)
+    for (rlim_t first = 0; first < limit; first += 1024) {
+        const nfds_t count = limit - first < 1024 ? static_cast<nfds_t>(limit - first) : 1024;
+        for (nfds_t i = 0; i < count; ++i) batch[i] = {static_cast<int>(first + i), 0, 0};
+        if (::poll(batch, count, 0) < 0) return text + "Fds:\tpoll failed\n";
+        for (nfds_t i = 0; i < count; ++i)
             if (!(batch[i].revents & POLLNVAL)) {
                 if (!open.empty()) open += ' ';
                 open += std::to_string(first + i);
