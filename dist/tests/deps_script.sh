@@ -56,30 +56,53 @@ install "apt fails" 100
 grep -q "^Get:399 " "$tmp/err" && grep -q "W: a warning of apt's" "$tmp/err" || fail "apt fails: its output is not shown"
 tail -n 1 "$tmp/err" | grep -q "^deps.sh: apt-get could not install cmake g++ make" || fail "apt fails: last line $(tail -n 1 "$tmp/err")"
 
-# Not root, and no sudo on PATH: as nobody where this runs as root.
-mkdir -p "$tmp/nosudo/bin"
-cp "$src/scripts/deps.sh" "$src/scripts/packages.txt" "$tmp/nosudo/"
-cp "$doubles/dpkg-query" "$tmp/nosudo/bin/"
-for tool in cat dirname env grep id mktemp rm; do
-    ln -s "$(command -v "$tool")" "$tmp/nosudo/bin/$tool"
-done
-chmod -R a+rX "$tmp"
+# Not root: as nobody where this runs as root, with no controlling terminal
+# (setsid), as in CI, under ssh or cron, in a copy of deps.sh whose PATH
+# holds the doubles named and these tools alone.
 as=
 [ "$(id -u)" -eq 0 ] && as="setpriv --reuid=65534 --regid=65534 --clear-groups"
-$as env PATH="$tmp/nosudo/bin" HWGLANCE_ARCH=amd64 "$(command -v bash)" "$tmp/nosudo/deps.sh" run \
-    </dev/null >"$tmp/out" 2>"$tmp/err"
-status=$?
+# not_root NAME DOUBLES...: deps.sh run in $tmp/NAME, its apt-get calls
+# noted in $tmp/NAME/apt.log.
+not_root() {
+    _dir="$tmp/$1"
+    shift
+    mkdir -p "$_dir/bin"
+    cp "$src/scripts/deps.sh" "$src/scripts/packages.txt" "$_dir/"
+    for _double in dpkg-query "$@"; do
+        [ -e "$_dir/bin/$_double" ] || cp "$doubles/$_double" "$_dir/bin/"
+    done
+    for _tool in cat dirname env grep id mktemp rm sh; do
+        ln -s "$(command -v "$_tool")" "$_dir/bin/$_tool"
+    done
+    # What sudo runs is a program, never the shell's builtin true.
+    ln -s /bin/true "$_dir/bin/true"
+    : >"$_dir/apt.log"
+    chmod 666 "$_dir/apt.log"
+    chmod -R a+rX "$tmp"
+    $as setsid -w env PATH="$_dir/bin" APT_DOUBLE_LOG="$_dir/apt.log" HWGLANCE_ARCH=amd64 \
+        "$(command -v bash)" "$_dir/deps.sh" run </dev/null >"$tmp/out" 2>"$tmp/err"
+    status=$?
+}
+
+# No sudo on PATH.
+not_root nosudo
 [ "$status" -eq 1 ] || fail "without sudo: status $status: $(cat "$tmp/err")"
 [ -s "$tmp/out" ] && fail "without sudo: standard output holds $(cat "$tmp/out")"
 grep -q "missing Debian packages: cmake g++ make" "$tmp/err" && grep -q "apt-get install cmake g++ make" "$tmp/err" ||
     fail "without sudo, it says: $(cat "$tmp/err")"
 
-# Not root, and a sudo that wants a password, with no terminal to type it
-# in (setsid: no controlling terminal): what to run as root, not apt's
-# output that is not there.
+# A sudo that needs no password: deps.sh installs through it, as root does.
+not_root nopasswd apt-get sudo
+[ "$status" -eq 0 ] || fail "a sudo without a password: status $status: $(cat "$tmp/err")"
+[ -s "$tmp/out" ] && fail "a sudo without a password: standard output holds $(cat "$tmp/out")"
+[ "$(cat "$tmp/err")" = "deps.sh: installing cmake g++ make (apt-get)…" ] ||
+    fail "a sudo without a password, it says: $(cat "$tmp/err")"
+[ "$(cat "$tmp/nopasswd/apt.log")" = "-q -y update
+-q -y install cmake g++ make" ] || fail "through sudo, apt-get was called as: $(cat "$tmp/nopasswd/apt.log")"
+
+# A sudo that wants a password, with no terminal to type it in: what to
+# run as root, not apt's output that is not there.
 mkdir -p "$tmp/password/bin"
-cp "$src/scripts/deps.sh" "$src/scripts/packages.txt" "$tmp/password/"
-cp "$doubles/dpkg-query" "$doubles/apt-get" "$tmp/password/bin/"
 cat >"$tmp/password/bin/sudo" <<'EOF'
 #!/bin/sh
 [ "$1" = -n ] && { echo "sudo: a password is required" >&2; exit 1; }
@@ -88,13 +111,7 @@ cat >"$tmp/password/bin/sudo" <<'EOF'
 exec "$@"
 EOF
 chmod 755 "$tmp/password/bin/sudo"
-for tool in cat dirname env grep id mktemp rm sh; do
-    ln -s "$(command -v "$tool")" "$tmp/password/bin/$tool"
-done
-chmod -R a+rX "$tmp"
-$as setsid -w env PATH="$tmp/password/bin" HWGLANCE_ARCH=amd64 "$(command -v bash)" "$tmp/password/deps.sh" run \
-    </dev/null >"$tmp/out" 2>"$tmp/err"
-status=$?
+not_root password apt-get
 [ "$status" -eq 1 ] || fail "a password sudo: status $status: $(cat "$tmp/err")"
 [ -s "$tmp/out" ] && fail "a password sudo: standard output holds $(cat "$tmp/out")"
 grep -q "sudo needs a password, and there is no terminal" "$tmp/err" &&
