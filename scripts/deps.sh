@@ -6,6 +6,8 @@
 #   deps.sh test      that and every test suite (scripts/test.sh), the
 #                     Windows build's and the other architectures' on amd64
 #                     alone
+#   deps.sh toolchain test's packages but the other architectures': what
+#                     the Debian 13 stage (stage-80-debian13) runs needs
 #   deps.sh --list <use>   prints the packages, one a line, and installs none
 # As root it runs apt-get itself, otherwise through sudo; where sudo would
 # ask for a password with no terminal to ask on, it says what to run as
@@ -28,7 +30,8 @@ case "$want" in
   run) uses=(build) ;;
   package) uses=(build package) ;;
   test) uses=(build package test windows architectures) ;;
-  *) echo "deps.sh: unknown use $want (run, package or test)" >&2; exit 2 ;;
+  toolchain) uses=(build package test windows) ;;
+  *) echo "deps.sh: unknown use $want (run, package, test or toolchain)" >&2; exit 2 ;;
 esac
 
 packages=()
@@ -76,9 +79,12 @@ fi
 echo "deps.sh: installing ${missing[*]} (apt-get)…" >&2
 log="$(mktemp)"
 trap 'rm -f "$log"' EXIT
-# sudo drops the caller's environment: the setting goes through env.
+# sudo drops the caller's environment: the setting goes through env. What
+# the packages only recommend stays out: packages.txt names all that the
+# project needs.
 apt=("${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -q -y)
-if "${apt[@]}" update >"$log" 2>&1 </dev/null && "${apt[@]}" install "${missing[@]}" >>"$log" 2>&1 </dev/null; then
+if "${apt[@]}" update >"$log" 2>&1 </dev/null &&
+    "${apt[@]}" install --no-install-recommends "${missing[@]}" >>"$log" 2>&1 </dev/null; then
   exit 0
 fi
 cat "$log" >&2

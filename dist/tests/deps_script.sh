@@ -21,6 +21,14 @@ for p in wine64 g++-mingw-w64-x86-64 g++-s390x-linux-gnu g++-i686-linux-gnu qemu
     grep -qx -- "$p" "$tmp/amd64" || fail "$p is not wanted on amd64"
     grep -qx -- "$p" "$tmp/arm64" && fail "$p is wanted on arm64"
 done
+# The Debian 13 stage's use: every test's packages but the cross compilers.
+HWGLANCE_ARCH=amd64 bash "$src/scripts/deps.sh" --list toolchain >"$tmp/toolchain" || fail "--list toolchain failed"
+for p in cmake dpkg-dev clang-tidy wine64 g++-mingw-w64-x86-64; do
+    grep -qx -- "$p" "$tmp/toolchain" || fail "$p is not wanted for the toolchain"
+done
+for p in g++-s390x-linux-gnu qemu-user-static; do
+    grep -qx -- "$p" "$tmp/toolchain" && fail "$p is wanted for the toolchain"
+done
 [ "$(HWGLANCE_ARCH=arm64 bash "$src/scripts/deps.sh" --list package | tr '\n' ' ')" = "cmake g++ make dpkg-dev file " ] ||
     fail "the package build wants $(HWGLANCE_ARCH=arm64 bash "$src/scripts/deps.sh" --list package | tr '\n' ' ')"
 
@@ -50,7 +58,7 @@ install "apt succeeds" 0
 [ "$status" -eq 0 ] || fail "apt succeeds: status $status"
 [ "$(wc -l <"$tmp/err")" -eq 1 ] || fail "apt succeeds: standard error holds $(wc -l <"$tmp/err") lines"
 [ "$(cat "$tmp/apt.log")" = "-q -y update
--q -y install cmake g++ make" ] || fail "apt-get was called as: $(cat "$tmp/apt.log")"
+-q -y install --no-install-recommends cmake g++ make" ] || fail "apt-get was called as: $(cat "$tmp/apt.log")"
 install "apt fails" 100
 [ "$status" -eq 1 ] || fail "apt fails: status $status"
 grep -q "^Get:399 " "$tmp/err" && grep -q "W: a warning of apt's" "$tmp/err" || fail "apt fails: its output is not shown"
@@ -98,7 +106,7 @@ not_root nopasswd apt-get sudo
 [ "$(cat "$tmp/err")" = "deps.sh: installing cmake g++ make (apt-get)…" ] ||
     fail "a sudo without a password, it says: $(cat "$tmp/err")"
 [ "$(cat "$tmp/nopasswd/apt.log")" = "-q -y update
--q -y install cmake g++ make" ] || fail "through sudo, apt-get was called as: $(cat "$tmp/nopasswd/apt.log")"
+-q -y install --no-install-recommends cmake g++ make" ] || fail "through sudo, apt-get was called as: $(cat "$tmp/nopasswd/apt.log")"
 
 # A sudo that wants a password, with no terminal to type it in: what to
 # run as root, not apt's output that is not there.
