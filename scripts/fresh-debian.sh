@@ -3,8 +3,8 @@
 # (bookworm or trixie) is made from a pristine copy of a minimal base
 # (debootstrap --variant=minbase from the archive this machine's apt
 # sources name, made once and kept), with /proc, /sys, /dev and /dev/pts
-# bound into it and the source copied in as a git bundle of REV, and runs,
-# with LANG and LC_ALL unset:
+# bound into it, a /dev/shm of its own and the source copied in as a git
+# bundle of REV, and runs, with LANG and LC_ALL unset:
 #   root       as root (umask 022): apt-get install git, git clone,
 #              scripts/run.sh, the package build as the README tells it,
 #              CI=true scripts/test.sh
@@ -89,15 +89,26 @@ cache="$chroots/cache/$suite"
 system="$chroots/$name-$mode"
 log="${HWGLANCE_FRESH_LOG:-$chroots/$name-$mode.log}"
 mkdir -p "$chroots/base" "$cache"
+# One run of a system at a time; another system may run beside it. Before
+# the cleanup is set: a run refused here ends nothing of the other's.
+exec 8>"$system.lock"
+flock -n 8 || { echo "fresh-debian: another run uses $system" >&2; exit 1; }
+# Nothing of an earlier run may still be mounted in the system it replaces.
+if grep -qF " $system/" /proc/self/mounts; then
+  echo "fresh-debian: something is mounted below $system; unmount it first" >&2
+  exit 1
+fi
 scratch="$(mktemp -d)"
 
-mounted=()
 work=
 # Ends the steps and what still runs inside the system (a wineserver, a
 # tool a failed test left, a system made inside it), by process id, and
-# unmounts in the reverse order.
+# unmounts what is mounted below it, the deepest first: the binds made
+# here, and those of a system made inside it whose run was ended.
 cleanup() {
-  local pid link i
+  local pid link point
+  # Every part runs, whatever one before it returned.
+  set +e
   if [[ -n "$work" ]]; then
     kill -KILL "$work" 2>/dev/null
     { wait "$work"; } 2>/dev/null
@@ -107,8 +118,8 @@ cleanup() {
     link="$(readlink "$pid/root" 2>/dev/null)" || continue
     [[ "$link" == "$system" || "$link" == "$system"/* ]] && kill -KILL "${pid#/proc/}" 2>/dev/null
   done
-  for ((i = ${#mounted[@]} - 1; i >= 0; i--)); do
-    umount "${mounted[i]}" 2>/dev/null || umount -l "${mounted[i]}" || echo "fresh-debian: cannot unmount ${mounted[i]}" >&2
+  awk -v below="$system/" 'index($2, below) == 1 {print $2}' /proc/self/mounts | sort -r | while read -r point; do
+    umount "$point" 2>/dev/null || umount -l "$point" || echo "fresh-debian: cannot unmount $point" >&2
   done
   rm -rf "$scratch"
 }
@@ -116,14 +127,6 @@ trap cleanup EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM HUP
 
-# One run of a system at a time; another system may run beside it.
-exec 8>"$system.lock"
-flock -n 8 || { echo "fresh-debian: another run uses $system" >&2; exit 1; }
-# Nothing of an earlier run may still be mounted in the system it replaces.
-if grep -qF " $system/" /proc/self/mounts; then
-  echo "fresh-debian: something is mounted below $system; unmount it first" >&2
-  exit 1
-fi
 
 # The source: the bundle given, or one made of REV alone, or of the work
 # tree as it is.
@@ -174,8 +177,10 @@ cp /etc/resolv.conf "$system/etc/resolv.conf"
 install -m 644 "$scratch/hwglance.bundle" "$system/srv/hwglance.bundle"
 for m in proc sys dev dev/pts; do
   mount --bind "/$m" "$system/$m"
-  mounted+=("$system/$m")
 done
+# A shared-memory folder of its own, open to all as a Debian system's is,
+# not the bare folder of the machine's /dev below its own mount.
+mount -t tmpfs -o mode=1777,nosuid,nodev tmpfs "$system/dev/shm"
 # The packages downloaded before, as links (the same file system): apt
 # takes one only where it matches the archive's index, and the system's
 # new ones go back to the cache at the end.
@@ -210,7 +215,7 @@ as() {
   [[ -z "${HWGLANCE_JOBS:-}" ]] || jobs=(HWGLANCE_JOBS="$HWGLANCE_JOBS")
   chroot "${spec[@]}" "$system" /usr/bin/env -i HOME="$home" USER="$user" LOGNAME="$user" TERM=dumb \
     PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin "${jobs[@]}" \
-    /bin/sh -c 'umask "$0" && exec "$@"' "$mask" "$@" </dev/null
+    /bin/sh -c 'umask "$0" && exec "$@"' "$mask" "$@" </dev/null 8>&- 9>&-
 }
 # The README's commands, and what each must show.
 readme=$(script readme <<'EOF'
