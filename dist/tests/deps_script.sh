@@ -5,7 +5,9 @@
 # (with the apt doubles of apt-double/) writes one line of its own to
 # standard error, apt's output only when apt fails, and nothing to standard
 # output; without root or sudo, or with a sudo that wants a password and
-# no terminal, it names what is missing and how to install it as root.
+# no terminal, it names what is missing and how to install it as root. The
+# Debian 13 stage skips in one line where it is not asked for or cannot
+# run.
 #   deps_script.sh SOURCE_DIR COMMON_SH
 set -u
 . "$2"
@@ -43,6 +45,24 @@ status=$?
     grep -q '^stage-60-architectures: skipped on arm64: .*amd64' "$tmp/out" ||
     fail "the architectures stage on arm64 said (status $status): $(cat "$tmp/out" "$tmp/err")"
 
+# The Debian 13 stage, from a copy that nobody can read too: not asked for
+# (no CI=true), and asked for but not root (as nobody where this runs as
+# root).
+as=
+[ "$(id -u)" -eq 0 ] && as="setpriv --reuid=65534 --regid=65534 --clear-groups"
+mkdir -p "$tmp/stage/scripts"
+cp "$src/scripts/stage-80-debian13.sh" "$src/scripts/fresh-debian.sh" "$tmp/stage/scripts/"
+chmod -R a+rX "$tmp"
+for asked in "" CI=true; do
+    $as env -u CI -u HWGLANCE_DEBIAN13 $asked bash "$tmp/stage/scripts/stage-80-debian13.sh" </dev/null >"$tmp/out" 2>"$tmp/err"
+    status=$?
+    want="it makes a fresh Debian 13 as root, with CI=true or HWGLANCE_DEBIAN13=1"
+    [ -n "$asked" ] && want="making a Debian system needs root"
+    [ "$status" -eq 0 ] && [ "$(wc -l <"$tmp/out")" -eq 1 ] && [ ! -s "$tmp/err" ] &&
+        grep -q "^stage-80-debian13: skipped: $want" "$tmp/out" ||
+        fail "the Debian 13 stage ${asked:-unasked} said (status $status): $(cat "$tmp/out" "$tmp/err")"
+done
+
 # install WHAT STATUS: deps.sh run with the doubles first on PATH, apt-get
 # ending with STATUS.
 install() {
@@ -67,8 +87,6 @@ tail -n 1 "$tmp/err" | grep -q "^deps.sh: apt-get could not install cmake g++ ma
 # Not root: as nobody where this runs as root, with no controlling terminal
 # (setsid), as in CI, under ssh or cron, in a copy of deps.sh whose PATH
 # holds the doubles named and these tools alone.
-as=
-[ "$(id -u)" -eq 0 ] && as="setpriv --reuid=65534 --regid=65534 --clear-groups"
 # not_root NAME DOUBLES...: deps.sh run in $tmp/NAME, its apt-get calls
 # noted in $tmp/NAME/apt.log.
 not_root() {
