@@ -94,7 +94,7 @@ mkdir -p "$chroots/base" "$cache"
 exec 8>"$system.lock"
 flock -n 8 || { echo "fresh-debian: another run uses $system" >&2; exit 1; }
 # Nothing of an earlier run may still be mounted in the system it replaces.
-if grep -qF " $system/" /proc/self/mounts; then
+if grep -qF -e " $system " -e " $system/" /proc/self/mounts; then
   echo "fresh-debian: something is mounted below $system; unmount it first" >&2
   exit 1
 fi
@@ -103,8 +103,8 @@ scratch="$(mktemp -d)"
 work=
 # Ends the steps and what still runs inside the system (a wineserver, a
 # tool a failed test left, a system made inside it), by process id, and
-# unmounts what is mounted below it, the deepest first: the binds made
-# here, and those of a system made inside it whose run was ended.
+# unmounts it and what is mounted below it, the deepest first: the binds
+# made here, and those of a system made inside it whose run was ended.
 cleanup() {
   local pid link point
   # Every part runs, whatever one before it returned.
@@ -118,7 +118,8 @@ cleanup() {
     link="$(readlink "$pid/root" 2>/dev/null)" || continue
     [[ "$link" == "$system" || "$link" == "$system"/* ]] && kill -KILL "${pid#/proc/}" 2>/dev/null
   done
-  awk -v below="$system/" 'index($2, below) == 1 {print $2}' /proc/self/mounts | sort -r | while read -r point; do
+  awk -v system="$system" '$2 == system || index($2, system "/") == 1 {print $2}' /proc/self/mounts | sort -r |
+  while read -r point; do
     umount "$point" 2>/dev/null || umount -l "$point" || echo "fresh-debian: cannot unmount $point" >&2
   done
   rm -rf "$scratch"
@@ -175,17 +176,21 @@ rm -rf --one-file-system "$system"
 cp -a "$base" "$system"
 cp /etc/resolv.conf "$system/etc/resolv.conf"
 install -m 644 "$scratch/hwglance.bundle" "$system/srv/hwglance.bundle"
+# The packages downloaded before, as links (the same file system, and no
+# mount between: before the one below, and after the cleanup): apt takes
+# one only where it matches the archive's index, and the system's new ones
+# go back to the cache at the end.
+find "$cache" -maxdepth 1 -name '*.deb' -exec ln -t "$system/var/cache/apt/archives" {} + 2>/dev/null || true
+keep() { find "$system/var/cache/apt/archives" -maxdepth 1 -name '*.deb' -links 1 -exec ln -t "$cache" {} + 2>/dev/null || true; }
+# The system's root is a mount point, as a machine's or a container's is:
+# unshare and mount --make-rprivate / refuse one that is not.
+mount --bind "$system" "$system"
 for m in proc sys dev dev/pts; do
   mount --bind "/$m" "$system/$m"
 done
 # A shared-memory folder of its own, open to all as a Debian system's is,
 # not the bare folder of the machine's /dev below its own mount.
 mount -t tmpfs -o mode=1777,nosuid,nodev tmpfs "$system/dev/shm"
-# The packages downloaded before, as links (the same file system): apt
-# takes one only where it matches the archive's index, and the system's
-# new ones go back to the cache at the end.
-find "$cache" -maxdepth 1 -name '*.deb' -exec ln -t "$system/var/cache/apt/archives" {} + 2>/dev/null || true
-keep() { find "$system/var/cache/apt/archives" -maxdepth 1 -name '*.deb' -links 1 -exec ln -t "$cache" {} + 2>/dev/null || true; }
 
 # A script of steps for the system, run from a file with no input, in a
 # clean environment and no locale; each step is timed. It starts with a
@@ -275,9 +280,9 @@ start=$SECONDS
 work=$!
 wait "$work" || status=$?
 work=
-keep
 cleanup
 trap - EXIT
+keep
 if [[ $status -eq 0 ]]; then
   echo "fresh-debian: $name $mode passed in $((SECONDS - start)) s; log: $log"
 else
@@ -287,7 +292,7 @@ else
 fi
 sed -n 's/^--- \(.*: [0-9]* s, status [0-9]*\)$/  \1/p' "$log"
 # The system goes after a pass, where nothing is mounted in it any more.
-if [[ $status -eq 0 ]] && ! grep -qF " $system/" /proc/self/mounts; then
+if [[ $status -eq 0 ]] && ! grep -qF -e " $system " -e " $system/" /proc/self/mounts; then
   rm -rf --one-file-system "$system"
 else
   echo "fresh-debian: the system stays in $system" >&2
