@@ -118,7 +118,7 @@ cleanup() {
     link="$(readlink "$pid/root" 2>/dev/null)" || continue
     [[ "$link" == "$system" || "$link" == "$system"/* ]] && kill -KILL "${pid#/proc/}" 2>/dev/null
   done
-  awk -v system="$system" '$2 == system || index($2, system "/") == 1 {print $2}' /proc/self/mounts | sort -r |
+  awk -v top="$system" '$2 == top || index($2, top "/") == 1 {print $2}' /proc/self/mounts | sort -r |
   while read -r point; do
     umount "$point" 2>/dev/null || umount -l "$point" || echo "fresh-debian: cannot unmount $point" >&2
   done
@@ -225,10 +225,11 @@ as() {
 # The README's commands, and what each must show.
 readme=$(script readme <<'EOF'
 # run.sh's standard output holds the tool's lines alone (its input is at
-# its end: the banner, and any line already due).
-step "bash scripts/run.sh" bash -c 'bash scripts/run.sh </dev/null >run.out' || exit 1
-head -n 1 run.out | grep -q 'made in' && ! grep -qv -e 'made in' -e '^CPU:' -e '^Memory:' -e '^Disk:' run.out ||
-  { echo "run.sh's standard output holds more than the tool's lines:"; head -n 5 run.out; exit 1; }
+# its end: the banner, and any line already due). What it said is kept
+# beside the clone, which stays as git made it.
+step "bash scripts/run.sh" bash -c 'bash scripts/run.sh </dev/null >../run.out' || exit 1
+head -n 1 ../run.out | grep -q 'made in' && ! grep -qv -e 'made in' -e '^CPU:' -e '^Memory:' -e '^Disk:' ../run.out ||
+  { echo "run.sh's standard output holds more than the tool's lines:"; head -n 5 ../run.out; exit 1; }
 step "bash scripts/deps.sh package" bash scripts/deps.sh package || exit 1
 step "cmake --build build --target package" cmake --build build --target package || exit 1
 ls build/hwglance_*.deb || exit 1
@@ -238,10 +239,10 @@ EOF
 # A new user without sudo: run.sh names what is missing and how to install
 # it, and stops.
 nosudo=$(script nosudo <<'EOF'
-step "bash scripts/run.sh without sudo" bash -c 'bash scripts/run.sh </dev/null >run.out 2>run.err'
-[ $? -eq 1 ] && [ ! -s run.out ] && grep -q 'missing Debian packages: cmake' run.err && grep -q 'apt-get install cmake' run.err ||
-  { echo "without sudo run.sh said:"; cat run.out run.err; exit 1; }
-cat run.err
+step "bash scripts/run.sh without sudo" bash -c 'bash scripts/run.sh </dev/null >../run.out 2>../run.err'
+[ $? -eq 1 ] && [ ! -s ../run.out ] && grep -q 'missing Debian packages: cmake' ../run.err &&
+  grep -q 'apt-get install cmake' ../run.err || { echo "without sudo run.sh said:"; cat ../run.out ../run.err; exit 1; }
+cat ../run.err
 EOF
 )
 # The parts of the test command that depend on the toolchain's version,
