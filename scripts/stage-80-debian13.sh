@@ -11,7 +11,7 @@
 # the next run; every run starts from a pristine copy of the base.
 #
 # It runs with CI=true or HWGLANCE_DEBIAN13=1, as it makes a system as root
-# and downloads some 1.5 GB the first time; otherwise, and without root,
+# and installs some 440 packages in it; otherwise, and without root,
 # debootstrap or a Debian archive in this machine's apt sources, it says
 # why in one line and skips. Its output is the system's log (kept as
 # build-debian13/trixie.log), whose CTest lines scripts/test.sh shows, and
