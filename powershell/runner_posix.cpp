@@ -158,8 +158,11 @@ struct ChildEnds {
         if (code == 0) code = err.open();
         if (code == 0) {
             failed = "/dev/null";
-            null = Fd(::open("/dev/null", O_RDONLY | O_CLOEXEC));
-            if (null.fd < 0) code = errno != 0 ? errno : EMFILE;
+            // errno is read before the assignment, whose close of the old
+            // descriptor may change it.
+            const int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+            if (fd < 0) code = errno != 0 ? errno : EMFILE;
+            null = Fd(fd);
         }
         if (code == 0) return 0;
         out = Pipe();

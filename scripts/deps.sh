@@ -6,6 +6,8 @@
 #   deps.sh test      that and every test suite (scripts/test.sh), the
 #                     Windows build's and the other architectures' on amd64
 #                     alone
+#   deps.sh toolchain test's packages but the other architectures': what
+#                     the Debian 13 stage (stage-80-debian13) runs needs
 #   deps.sh --list <use>   prints the packages, one a line, and installs none
 # As root it runs apt-get itself, otherwise through sudo; where sudo would
 # ask for a password with no terminal to ask on, it says what to run as
@@ -28,7 +30,8 @@ case "$want" in
   run) uses=(build) ;;
   package) uses=(build package) ;;
   test) uses=(build package test windows architectures) ;;
-  *) echo "deps.sh: unknown use $want (run, package or test)" >&2; exit 2 ;;
+  toolchain) uses=(build package test windows) ;;
+  *) echo "deps.sh: unknown use $want (run, package, test or toolchain)" >&2; exit 2 ;;
 esac
 
 packages=()
@@ -80,23 +83,34 @@ trap 'rm -f "$log"' EXIT
 # dpkg-shlibdeps) needs that architecture known to dpkg first, and comes at
 # the version of this architecture's own copy, which multiarch requires
 # (rather than an upgrade of the machine's own library along with it).
+# Where the archive no longer has that version, both copies come at the
+# archive's: the machine's own library is upgraded with it.
 wanted=()
+along=()
 foreign=()
 for p in "${missing[@]}"; do
   if [[ "$p" == *:* ]]; then
     a="${p#*:}"
     dpkg --print-foreign-architectures | grep -qx "$a" || [[ " ${foreign[*]} " == *" $a "* ]] || foreign+=("$a")
-    native="$(dpkg-query -W -f='${db:Status-Status} ${Version}' "${p%%:*}:$(dpkg --print-architecture)" 2>/dev/null || true)"
-    [[ "$native" == "installed "* ]] && p="$p=${native#installed }"
+    own="${p%%:*}:$(dpkg --print-architecture)"
+    native="$(dpkg-query -W -f='${db:Status-Status} ${Version}' "$own" 2>/dev/null || true)"
+    if [[ "$native" == "installed "* ]]; then
+      along+=("$own")
+      p="$p=${native#installed }"
+    fi
   fi
   wanted+=("$p")
 done
 for a in "${foreign[@]}"; do
   "${sudo[@]}" dpkg --add-architecture "$a" >>"$log" 2>&1 || { cat "$log" >&2; echo "deps.sh: dpkg --add-architecture $a failed" >&2; exit 1; }
 done
-# sudo drops the caller's environment: the setting goes through env.
+# sudo drops the caller's environment: the setting goes through env. What
+# the packages only recommend stays out: packages.txt names all that the
+# project needs.
 apt=("${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -q -y)
-if "${apt[@]}" update >"$log" 2>&1 </dev/null && "${apt[@]}" install "${wanted[@]}" >>"$log" 2>&1 </dev/null; then
+install() { "${apt[@]}" install --no-install-recommends "$@" >>"$log" 2>&1 </dev/null; }
+if "${apt[@]}" update >"$log" 2>&1 </dev/null &&
+    { install "${wanted[@]}" || { [[ ${#along[@]} -gt 0 ]] && install "${missing[@]}" "${along[@]}"; }; }; then
   exit 0
 fi
 cat "$log" >&2

@@ -29,21 +29,28 @@ done
 cmake -S "$root" --preset windows
 cmake --build "$build" -j "$jobs"
 
-# Wine keeps its prefix and its server's folder (in TMPDIR) in the build
-# folder, and no menu entries, desktop files or file types in the home
-# folder (winemenubuilder, off); the server ends with the stage, and its
-# folders with it.
+# Wine keeps its prefix in the build folder, and no menu entries, desktop
+# files or file types in the home folder (winemenubuilder, off). Wine 10
+# aborts at its start ("free(): invalid pointer") where TMPDIR is set and
+# /run/user/<uid> is missing (a container, a chroot, su, CI): its commands
+# run without TMPDIR. Its server then makes its folder in /tmp (mkdtemp,
+# wine-XXXXXX) and writes that folder's name into the prefix's file
+# "wineserver". The server ends with the stage, and its folders with it.
 wine="$build/wine"
-export WINEPREFIX="$wine/prefix" TMPDIR="$wine/tmp" WINEDEBUG=-all
+unset TMPDIR
+export WINEPREFIX="$wine/prefix" WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 cleanup() {
   "$server" -k 2>/dev/null || true
   "$server" -w 2>/dev/null || true
+  local made
+  made="$(cat "$WINEPREFIX/wineserver" 2>/dev/null || true)"
+  if [[ "$made" =~ ^wine-[A-Za-z0-9]{6}$ && -O "/tmp/$made" ]]; then rm -rf "/tmp/${made:?}"; fi
   rm -rf "$wine"
 }
 trap cleanup EXIT
 rm -rf "$wine"
-mkdir -p "$WINEPREFIX" "$TMPDIR"
+mkdir -p "$WINEPREFIX"
 # A new prefix takes several seconds to set up: once, with a server that
 # stays up for every test after it.
 "$server" -p

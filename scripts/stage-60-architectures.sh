@@ -38,21 +38,27 @@ done
 
 # A test starts the tool, which starts the stand-in: each of those is a
 # program of the target, which the kernel hands to qemu through binfmt_misc.
-# qemu-user-static's package registers its handlers where systemd or
-# binfmt-support run; elsewhere (a container, a machine without systemd)
-# they are registered here from the package's own files, as root.
+# qemu-user-static's package registers its handlers where systemd runs;
+# elsewhere (a container, a machine without systemd) they are registered
+# here from the package's own files, these alone, as root or through a
+# sudo that needs no password.
+as_root=()
 for a in "${arches[@]}"; do
   q="${qemu[$a]:-}"
   [[ -n "$q" ]] || continue
   [[ "$(head -n 1 "/proc/sys/fs/binfmt_misc/qemu-$q" 2>/dev/null)" == enabled ]] && continue
-  [[ $(id -u) -eq 0 ]] ||
-    fail "the kernel has no qemu handler for $a programs: as root, run scripts/stage-60-architectures.sh once, or register /usr/lib/binfmt.d/qemu-$q.conf (systemd-binfmt)"
+  if [[ $(id -u) -ne 0 && ${#as_root[@]} -eq 0 ]]; then
+    command -v sudo >/dev/null && sudo -n true 2>/dev/null ||
+      fail "the kernel has no qemu handler for $a programs: as root, run scripts/stage-60-architectures.sh once, or register /usr/lib/binfmt.d/qemu-$q.conf (systemd-binfmt)"
+    as_root=(sudo -n)
+  fi
   if [[ ! -e /proc/sys/fs/binfmt_misc/register ]]; then
-    mount -t binfmt_misc binfmt_misc /proc/sys/fs/binfmt_misc ||
+    "${as_root[@]}" mount -t binfmt_misc binfmt_misc /proc/sys/fs/binfmt_misc ||
       fail "binfmt_misc cannot be mounted: $a programs cannot start each other"
   fi
-  [[ -e "/proc/sys/fs/binfmt_misc/qemu-$q" ]] || cat "/usr/lib/binfmt.d/qemu-$q.conf" >/proc/sys/fs/binfmt_misc/register
-  echo 1 >"/proc/sys/fs/binfmt_misc/qemu-$q"
+  "${as_root[@]}" sh -c '[ -e "/proc/sys/fs/binfmt_misc/qemu-$1" ] || cat "/usr/lib/binfmt.d/qemu-$1.conf" >/proc/sys/fs/binfmt_misc/register
+    echo 1 >"/proc/sys/fs/binfmt_misc/qemu-$1"' sh "$q" ||
+    fail "the kernel took no qemu handler for $a programs (/usr/lib/binfmt.d/qemu-$q.conf)"
   echo "-- registered the kernel's handler for $a programs (/usr/lib/binfmt.d/qemu-$q.conf)"
 done
 

@@ -5,7 +5,9 @@
 # (with the apt doubles of apt-double/) writes one line of its own to
 # standard error, apt's output only when apt fails, and nothing to standard
 # output; without root or sudo, or with a sudo that wants a password and
-# no terminal, it names what is missing and how to install it as root.
+# no terminal, it names what is missing and how to install it as root. The
+# Debian 13 stage skips in one line where it is not asked for or cannot
+# run.
 #   deps_script.sh SOURCE_DIR COMMON_SH
 set -u
 . "$2"
@@ -21,6 +23,14 @@ for p in wine64 g++-mingw-w64-x86-64 g++-s390x-linux-gnu g++-i686-linux-gnu qemu
     grep -qx -- "$p" "$tmp/amd64" || fail "$p is not wanted on amd64"
     grep -qx -- "$p" "$tmp/arm64" && fail "$p is wanted on arm64"
 done
+# The Debian 13 stage's use: every test's packages but the cross compilers.
+HWGLANCE_ARCH=amd64 bash "$src/scripts/deps.sh" --list toolchain >"$tmp/toolchain" || fail "--list toolchain failed"
+for p in cmake dpkg-dev clang-tidy wine64 g++-mingw-w64-x86-64; do
+    grep -qx -- "$p" "$tmp/toolchain" || fail "$p is not wanted for the toolchain"
+done
+for p in g++-s390x-linux-gnu qemu-user-static; do
+    grep -qx -- "$p" "$tmp/toolchain" && fail "$p is wanted for the toolchain"
+done
 [ "$(HWGLANCE_ARCH=arm64 bash "$src/scripts/deps.sh" --list package | tr '\n' ' ')" = "cmake g++ make dpkg-dev debhelper googletest libgtest-dev man-db " ] ||
     fail "the package build wants $(HWGLANCE_ARCH=arm64 bash "$src/scripts/deps.sh" --list package | tr '\n' ' ')"
 
@@ -34,6 +44,24 @@ status=$?
 [ "$status" -eq 0 ] && [ "$(wc -l <"$tmp/out")" -eq 1 ] && [ ! -s "$tmp/err" ] &&
     grep -q '^stage-60-architectures: skipped on arm64: .*amd64' "$tmp/out" ||
     fail "the architectures stage on arm64 said (status $status): $(cat "$tmp/out" "$tmp/err")"
+
+# The Debian 13 stage, from a copy that nobody can read too: not asked for
+# (no CI=true), and asked for but not root (as nobody where this runs as
+# root).
+as=
+[ "$(id -u)" -eq 0 ] && as="setpriv --reuid=65534 --regid=65534 --clear-groups"
+mkdir -p "$tmp/stage/scripts"
+cp "$src/scripts/stage-80-debian13.sh" "$src/scripts/fresh-debian.sh" "$tmp/stage/scripts/"
+chmod -R a+rX "$tmp"
+for asked in "" CI=true; do
+    $as env -u CI -u HWGLANCE_DEBIAN13 $asked bash "$tmp/stage/scripts/stage-80-debian13.sh" </dev/null >"$tmp/out" 2>"$tmp/err"
+    status=$?
+    want="it makes a fresh Debian 13 as root, with CI=true or HWGLANCE_DEBIAN13=1"
+    [ -n "$asked" ] && want="making a Debian system needs root"
+    [ "$status" -eq 0 ] && [ "$(wc -l <"$tmp/out")" -eq 1 ] && [ ! -s "$tmp/err" ] &&
+        grep -q "^stage-80-debian13: skipped: $want" "$tmp/out" ||
+        fail "the Debian 13 stage ${asked:-unasked} said (status $status): $(cat "$tmp/out" "$tmp/err")"
+done
 
 # install WHAT STATUS: deps.sh run with the doubles first on PATH, apt-get
 # ending with STATUS.
@@ -50,36 +78,57 @@ install "apt succeeds" 0
 [ "$status" -eq 0 ] || fail "apt succeeds: status $status"
 [ "$(wc -l <"$tmp/err")" -eq 1 ] || fail "apt succeeds: standard error holds $(wc -l <"$tmp/err") lines"
 [ "$(cat "$tmp/apt.log")" = "-q -y update
--q -y install cmake g++ make" ] || fail "apt-get was called as: $(cat "$tmp/apt.log")"
+-q -y install --no-install-recommends cmake g++ make" ] || fail "apt-get was called as: $(cat "$tmp/apt.log")"
 install "apt fails" 100
 [ "$status" -eq 1 ] || fail "apt fails: status $status"
 grep -q "^Get:399 " "$tmp/err" && grep -q "W: a warning of apt's" "$tmp/err" || fail "apt fails: its output is not shown"
 tail -n 1 "$tmp/err" | grep -q "^deps.sh: apt-get could not install cmake g++ make" || fail "apt fails: last line $(tail -n 1 "$tmp/err")"
 
-# Not root, and no sudo on PATH: as nobody where this runs as root.
-mkdir -p "$tmp/nosudo/bin"
-cp "$src/scripts/deps.sh" "$src/scripts/packages.txt" "$tmp/nosudo/"
-cp "$doubles/dpkg-query" "$tmp/nosudo/bin/"
-for tool in cat dirname env grep id mktemp rm; do
-    ln -s "$(command -v "$tool")" "$tmp/nosudo/bin/$tool"
-done
-chmod -R a+rX "$tmp"
-as=
-[ "$(id -u)" -eq 0 ] && as="setpriv --reuid=65534 --regid=65534 --clear-groups"
-$as env PATH="$tmp/nosudo/bin" HWGLANCE_ARCH=amd64 "$(command -v bash)" "$tmp/nosudo/deps.sh" run \
-    </dev/null >"$tmp/out" 2>"$tmp/err"
-status=$?
+# Not root: as nobody where this runs as root, with no controlling terminal
+# (setsid), as in CI, under ssh or cron, in a copy of deps.sh whose PATH
+# holds the doubles named and these tools alone.
+# not_root NAME DOUBLES...: deps.sh run in $tmp/NAME, its apt-get calls
+# noted in $tmp/NAME/apt.log.
+not_root() {
+    _dir="$tmp/$1"
+    shift
+    mkdir -p "$_dir/bin"
+    cp "$src/scripts/deps.sh" "$src/scripts/packages.txt" "$_dir/"
+    for _double in dpkg-query "$@"; do
+        [ -e "$_dir/bin/$_double" ] || cp "$doubles/$_double" "$_dir/bin/"
+    done
+    for _tool in cat dirname env grep id mktemp rm sh; do
+        ln -s "$(command -v "$_tool")" "$_dir/bin/$_tool"
+    done
+    # What sudo runs is a program, never the shell's builtin true.
+    ln -s /bin/true "$_dir/bin/true"
+    : >"$_dir/apt.log"
+    chmod 666 "$_dir/apt.log"
+    chmod -R a+rX "$tmp"
+    $as setsid -w env PATH="$_dir/bin" APT_DOUBLE_LOG="$_dir/apt.log" HWGLANCE_ARCH=amd64 \
+        "$(command -v bash)" "$_dir/deps.sh" run </dev/null >"$tmp/out" 2>"$tmp/err"
+    status=$?
+}
+
+# No sudo on PATH.
+not_root nosudo
 [ "$status" -eq 1 ] || fail "without sudo: status $status: $(cat "$tmp/err")"
 [ -s "$tmp/out" ] && fail "without sudo: standard output holds $(cat "$tmp/out")"
 grep -q "missing Debian packages: cmake g++ make" "$tmp/err" && grep -q "apt-get install cmake g++ make" "$tmp/err" ||
     fail "without sudo, it says: $(cat "$tmp/err")"
 
-# Not root, and a sudo that wants a password, with no terminal to type it
-# in (setsid: no controlling terminal): what to run as root, not apt's
-# output that is not there.
+# A sudo that needs no password: deps.sh installs through it, as root does.
+not_root nopasswd apt-get sudo
+[ "$status" -eq 0 ] || fail "a sudo without a password: status $status: $(cat "$tmp/err")"
+[ -s "$tmp/out" ] && fail "a sudo without a password: standard output holds $(cat "$tmp/out")"
+[ "$(cat "$tmp/err")" = "deps.sh: installing cmake g++ make (apt-get)…" ] ||
+    fail "a sudo without a password, it says: $(cat "$tmp/err")"
+[ "$(cat "$tmp/nopasswd/apt.log")" = "-q -y update
+-q -y install --no-install-recommends cmake g++ make" ] || fail "through sudo, apt-get was called as: $(cat "$tmp/nopasswd/apt.log")"
+
+# A sudo that wants a password, with no terminal to type it in: what to
+# run as root, not apt's output that is not there.
 mkdir -p "$tmp/password/bin"
-cp "$src/scripts/deps.sh" "$src/scripts/packages.txt" "$tmp/password/"
-cp "$doubles/dpkg-query" "$doubles/apt-get" "$tmp/password/bin/"
 cat >"$tmp/password/bin/sudo" <<'EOF'
 #!/bin/sh
 [ "$1" = -n ] && { echo "sudo: a password is required" >&2; exit 1; }
@@ -88,13 +137,7 @@ cat >"$tmp/password/bin/sudo" <<'EOF'
 exec "$@"
 EOF
 chmod 755 "$tmp/password/bin/sudo"
-for tool in cat dirname env grep id mktemp rm sh; do
-    ln -s "$(command -v "$tool")" "$tmp/password/bin/$tool"
-done
-chmod -R a+rX "$tmp"
-$as setsid -w env PATH="$tmp/password/bin" HWGLANCE_ARCH=amd64 "$(command -v bash)" "$tmp/password/deps.sh" run \
-    </dev/null >"$tmp/out" 2>"$tmp/err"
-status=$?
+not_root password apt-get
 [ "$status" -eq 1 ] || fail "a password sudo: status $status: $(cat "$tmp/err")"
 [ -s "$tmp/out" ] && fail "a password sudo: standard output holds $(cat "$tmp/out")"
 grep -q "sudo needs a password, and there is no terminal" "$tmp/err" &&
