@@ -31,7 +31,7 @@ done
 for p in g++-s390x-linux-gnu qemu-user-static; do
     grep -qx -- "$p" "$tmp/toolchain" && fail "$p is wanted for the toolchain"
 done
-[ "$(HWGLANCE_ARCH=arm64 bash "$src/scripts/deps.sh" --list package | tr '\n' ' ')" = "cmake g++ make dpkg-dev debhelper googletest libgtest-dev man-db " ] ||
+[ "$(HWGLANCE_ARCH=arm64 bash "$src/scripts/deps.sh" --list package | tr '\n' ' ')" = "cmake g++ make dpkg-dev build-essential debhelper googletest libgtest-dev man-db " ] ||
     fail "the package build wants $(HWGLANCE_ARCH=arm64 bash "$src/scripts/deps.sh" --list package | tr '\n' ' ')"
 
 HWGLANCE_ARCH=arm64 bash "$src/scripts/stage-20-windows.sh" >"$tmp/out" 2>"$tmp/err"
