@@ -169,6 +169,68 @@ TEST_P(Parent, LeavesTheReportWhole) {
 INSTANTIATE_TEST_SUITE_P(Cases, Parent, ::testing::ValuesIn(kHostile),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Standard output that cannot take the report. A reader that has gone
+// leaves nobody to tell: the tool goes on to its Enter and ends with 0. Any
+// other failure ends it at once, though its input stays open, with status 1
+// and the reason on standard error; no line begins after it.
+struct Unwritable {
+    const char* name;
+    void (*arrange)(Tool&, ToolRun&);
+    int status;
+    std::string err;
+    std::string written;  // what reached the reader or the file, from its start
+};
+void PrintTo(const Unwritable& c, std::ostream* os) { *os << c.name; }
+
+const Unwritable kUnwritable[] = {
+    {"AFullDevice", [](Tool&, ToolRun& r) { r.outputFile = "/dev/full"; }, 1,
+     "hwglance: write error: No space left on device\n", ""},
+    // The banner fits, and the first report line, written by its worker,
+    // meets the limit.
+    {"AFileSizeLimitAfterTheBanner",
+     [](Tool& t, ToolRun& r) {
+         r.outputFile = (t.fixtures_ / "report").string();
+         r.fileSizeLimit = static_cast<long long>(kBanner.size());
+         r.ignoredSignals = {SIGXFSZ};
+     },
+     1, "hwglance: write error: File too large\n", kBanner},
+    // A 4 MiB processor name: its line is under way when the reader goes.
+    {"AReaderGoneMidLine",
+     [](Tool& t, ToolRun& r) {
+         t.write("cpu-name.txt", "\r\nName\r\n----\r\n" + std::string(4 << 20, 'n') + "\r\n\r\n\r\n");
+         r.closeOutputAfterBytes = kBanner.size() + 100000;
+         r.typing = {{0, "\n\n", r.closeOutputAfterBytes, 300}};
+     },
+     0, "", kBanner},
+};
+
+class StandardOutput : public Tool, public ::testing::WithParamInterface<Unwritable> {};
+
+TEST_P(StandardOutput, EndsWithStatusOneUnlessItsReaderHasGone) {
+    const Unwritable& c = GetParam();
+    ToolRun r = run();
+    r.input = ToolRun::Input::Pipe;  // never at its end: only Enter would end the wait
+    r.timeoutMs = 10000;
+    c.arrange(*this, r);
+    const ToolResult result = runTool(r);
+    EXPECT_FALSE(result.timedOut);
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(result.err, c.err);
+    std::string written = result.out;
+    if (r.outputFile.starts_with(fixtures_.string())) {
+        std::ifstream file(r.outputFile, std::ios::binary);
+        written.assign(std::istreambuf_iterator<char>(file), {});
+    }
+    if (c.status != 0) {
+        EXPECT_EQ(written, c.written) << outline(written);
+    } else {
+        EXPECT_TRUE(written.starts_with(c.written)) << outline(written);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StandardOutput, ::testing::ValuesIn(kUnwritable),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // What the tool hands its PowerShell children of the state its parent left
 // it in: each child writes how it was started into its answer's ".state"
 // file (the test double's).
