@@ -481,6 +481,23 @@ INSTANTIATE_TEST_SUITE_P(
                       AtTheTerminal{"TypedAheadALineTypedAfterItStays", "quit\recho TYPED\r", 11, false, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// In raw mode each key comes as it is typed, and two that are not white
+// space end the tool with no Enter: it takes the rest of their line only as
+// far as it has been typed. Here keys go on coming, one every 100 ms, with
+// no line end, for longer than the run may last: a tool that waited for
+// more of them, even a moment each time, would read on until they stopped.
+TEST_F(Tool, InRawModeTheEndWaitsForNoMoreKeys) {
+    ToolRun r = run();
+    r.input = ToolRun::Input::Terminal;
+    r.rawTerminal = true;
+    r.typing = {{4, "qu"}};
+    for (int key = 0; key < 150; ++key) r.typing.push_back({4, "x", 0, 100});
+    r.timeoutMs = 10000;
+    const ToolResult result = runTool(r);
+    expectCleanEnd(result);
+    EXPECT_EQ(sortedLines(result.out), sortedLines(kBanner + kCpu + kMemory + kDisk));
+}
+
 // A job-control shell, as far as the tool meets one: the tool runs in a
 // process group of its own on the shell's terminal, and a stop of that group
 // (a read of the terminal from the background, or Ctrl+Z) must reach every
