@@ -409,7 +409,7 @@ TEST_F(Tool, TheEndFinishesTheLineUnderWayAndBeginsNoOther) {
     write("memory.txt", repeated("Capacity   : 8589934592\r\nMemoryType : 26\r\nSpeed      : 2667\r\n\r\n", kEntries));
     write("disk.txt",
           repeated("MediaType    : SSD\r\nFriendlyName : x\r\nSize         : 1000204886016\r\n\r\n", kEntries));
-    write("cpu-name.delay", "30000");  // the processor line never comes
+    holdUntil("cpu", "never");  // the processor line never comes
     std::string memory = "Memory:" + repeated(kModule + ",", kEntries);
     memory.back() = '\n';
     std::string disk = "Disk:" + repeated("931GB SSD,", kEntries);
@@ -426,6 +426,55 @@ TEST_F(Tool, TheEndFinishesTheLineUnderWayAndBeginsNoOther) {
         << "printed " << outline(result.out) << "\nwhere a whole line is [" << memory.size() << "] or ["
         << disk.size() << "]";
 }
+
+// The tool leaves its children as they are when it ends, and so a test
+// double whose answer waits, for an event or for a while, must not outlive
+// its test: it ends once the test's folder is gone, as it is at the end of
+// every test.
+struct Waiting {
+    const char* name;
+    const char* file;  // of the processor's name
+    const char* text;
+};
+void PrintTo(const Waiting& c, std::ostream* os) { *os << c.name; }
+
+class TestDouble : public Tool, public ::testing::WithParamInterface<Waiting> {};
+
+TEST_P(TestDouble, EndsOnceItsTestIsOver) {
+    write(GetParam().file, GetParam().text);
+    write("cpu-name.state", "");  // written by the double just before it waits
+    const std::string program = HWGLANCE_DOUBLE_DIR "/powershell", fixtures = "HWGLANCE_FIXTURES=" + fixtures_.string();
+    const char* argv[] = {program.c_str(), "-command", "Get-WmiObject -Class Win32_Processor | Select  Name", nullptr};
+    const char* envp[] = {fixtures.c_str(), nullptr};
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int null = ::open("/dev/null", O_RDWR);
+        ::dup2(null, 0);
+        ::dup2(null, 1);
+        ::execve(argv[0], const_cast<char* const*>(argv), const_cast<char* const*>(envp));
+        ::_exit(127);
+    }
+    ASSERT_GT(pid, 0);
+    std::error_code error;
+    for (int waited = 0; waited < 2000 && fs::file_size(fixtures_ / "cpu-name.state", error) == 0; ++waited)
+        ::usleep(10000);
+    fs::remove_all(fixtures_);
+    int status = 0;
+    pid_t ended = 0;
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while ((ended = ::waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < giveUp) ::usleep(10000);
+    if (ended == 0) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+    }
+    EXPECT_EQ(ended, pid) << "still running 10 s after its test's folder has gone";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "status " << status;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TestDouble,
+                         ::testing::Values(Waiting{"ForAnEventThatNeverComes", "cpu-name.after", "never"},
+                                           Waiting{"ForAMinute", "cpu-name.delay", "60000"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct AtTheTerminal {
     const char* name;
