@@ -292,6 +292,8 @@ struct Limited {
     std::string out;  // compared line by line, in any order
     User user = User::Own;
     bool needsWholeAddressSpace = false;
+    int runs = 1;  // for a limit at which the report must come whole every time, not now and then
+    bool countsEveryThread = false;  // a sanitizer's runtime threads would take what the limit leaves
 };
 void PrintTo(const Limited& c, std::ostream* os) { *os << c.name; }
 
@@ -322,6 +324,13 @@ const Limited kLimited[] = {
          r.otherProcessesEndAfterMs = 350;
      },
      kBanner + kCpu + kMemory + kDisk, User::Idle},
+    // ulimit -u 5, the lowest process limit at which every figure comes:
+    // the entry's thread and the three workers' take four, and each query
+    // waits for the fifth, one at a time. (At 4 a query has room only while
+    // another worker has not started yet or has ended, and figures are lost
+    // now and then.)
+    {"ProcessesForOneQueryAtATime", [](ToolRun& r) { r.processLimit = 5; }, kBanner + kCpu + kMemory + kDisk,
+     User::Idle, false, 5, true},
     // ulimit -n: one query holds five descriptors at once, so three workers
     // under these limits wait for one another's.
     {"DescriptorsForOneQueryAtATime", [](ToolRun& r) { r.descriptorLimit = 8; }, kBanner + kCpu + kMemory + kDisk},
@@ -379,6 +388,8 @@ protected:
 TEST_P(Limit, CostsNoLine) {
     const Limited& c = GetParam();
     if (c.needsWholeAddressSpace && kSanitized) GTEST_SKIP() << "a sanitizer build cannot run in a limited address space";
+    if (c.countsEveryThread && kSanitized)
+        GTEST_SKIP() << "a sanitizer's runtime runs threads of its own in the tool and its children, which the limit counts";
     const bool root = ::geteuid() == 0;
     if (c.user == User::Idle && !root)
         GTEST_SKIP() << "needs root: it runs the tool as a user of its own, whose processes it alone starts";
@@ -386,9 +397,12 @@ TEST_P(Limit, CostsNoLine) {
     c.arrange(r);
     if (const std::string why = emulatorCannotHold(r); !why.empty()) GTEST_SKIP() << why;
     if (c.user != User::Own && root) runAsIdleUser(r);
-    const ToolResult result = runTool(r);
-    expectCleanEnd(result);
-    EXPECT_EQ(sortedLines(result.out), sortedLines(c.out));
+    for (int run = 0; run < c.runs; ++run) {
+        const ToolResult result = runTool(r);
+        expectCleanEnd(result);
+        EXPECT_EQ(sortedLines(result.out), sortedLines(c.out)) << "run " << run;
+        if (HasFailure()) return;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Limit, ::testing::ValuesIn(kLimited),
