@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstddef>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -40,6 +41,11 @@ namespace {
 constexpr bool kSanitized = true;  // their shadow memory needs the whole address space
 #else
 constexpr bool kSanitized = false;
+#endif
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kThreadSanitized = true;
+#else
+constexpr bool kThreadSanitized = false;
 #endif
 
 const std::string kModule = "8GB 2667Mhz DDR4";
@@ -293,7 +299,10 @@ struct Limited {
     User user = User::Own;
     bool needsWholeAddressSpace = false;
     int runs = 1;  // for a limit at which the report must come whole every time, not now and then
-    bool countsEveryThread = false;  // a sanitizer's runtime threads would take what the limit leaves
+    // The limit leaves no task to spare: not for ThreadSanitizer's thread of
+    // its own in each process, nor for the task that a sanitized child's
+    // leak check at its end needs, which is left out.
+    bool noTaskToSpare = false;
 };
 void PrintTo(const Limited& c, std::ostream* os) { *os << c.name; }
 
@@ -388,8 +397,8 @@ protected:
 TEST_P(Limit, CostsNoLine) {
     const Limited& c = GetParam();
     if (c.needsWholeAddressSpace && kSanitized) GTEST_SKIP() << "a sanitizer build cannot run in a limited address space";
-    if (c.countsEveryThread && kSanitized)
-        GTEST_SKIP() << "a sanitizer's runtime runs threads of its own in the tool and its children, which the limit counts";
+    if (c.noTaskToSpare && kThreadSanitized)
+        GTEST_SKIP() << "ThreadSanitizer's runtime runs a thread of its own in the tool and its children, which the limit counts";
     const bool root = ::geteuid() == 0;
     if (c.user == User::Idle && !root)
         GTEST_SKIP() << "needs root: it runs the tool as a user of its own, whose processes it alone starts";
@@ -397,12 +406,16 @@ TEST_P(Limit, CostsNoLine) {
     c.arrange(r);
     if (const std::string why = emulatorCannotHold(r); !why.empty()) GTEST_SKIP() << why;
     if (c.user != User::Own && root) runAsIdleUser(r);
-    for (int run = 0; run < c.runs; ++run) {
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    const std::string asanOptions = asan != nullptr ? asan : "";
+    if (c.noTaskToSpare) ::setenv("ASAN_OPTIONS", (asanOptions + ":detect_leaks=0").c_str(), 1);
+    for (int run = 0; run < c.runs && !HasFailure(); ++run) {
         const ToolResult result = runTool(r);
         expectCleanEnd(result);
         EXPECT_EQ(sortedLines(result.out), sortedLines(c.out)) << "run " << run;
-        if (HasFailure()) return;
     }
+    if (asan != nullptr) ::setenv("ASAN_OPTIONS", asanOptions.c_str(), 1);
+    else ::unsetenv("ASAN_OPTIONS");
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Limit, ::testing::ValuesIn(kLimited),

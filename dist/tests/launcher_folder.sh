@@ -191,14 +191,17 @@ else
     sort "$tmp/one-process.launcher" >"$tmp/one-process.launcher.sorted"
     diff -u "$tmp/one-process.tool.sorted" "$tmp/one-process.launcher.sorted" >"$tmp/one-process.diff" ||
         fail "under one process the launcher printed other lines than the tool: $(cat "$tmp/one-process.diff")"
-    if grep -q '^HWGLANCE_SANITIZE:[A-Z]*=.' "$build/CMakeCache.txt"; then
-        echo "skipped: the tool under a limit of five processes, in a sanitizer build, whose runtime runs threads of its own"
+    if grep -q '^HWGLANCE_SANITIZE:[A-Z]*=thread$' "$build/CMakeCache.txt"; then
+        echo "skipped: the tool under a limit of five processes, as ThreadSanitizer's runtime runs a thread of its own in each stand-in"
     else
         run_report "$tmp/unlimited" "$launcher"
         sort "$tmp/unlimited" >"$tmp/unlimited.sorted"
+        # A sanitized stand-in's leak check at its end needs a task of its
+        # own, for which the limit leaves no room.
+        no_leak_check="ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
         for _run in 1 2 3; do
-            under_limit 5 "$tmp/five.tool" env PATH="$libexec" "$libexec/hwglance"
-            under_limit 5 "$tmp/five.launcher" "$launcher"
+            under_limit 5 "$tmp/five.tool" env PATH="$libexec" "$no_leak_check" "$libexec/hwglance"
+            under_limit 5 "$tmp/five.launcher" env "$no_leak_check" "$launcher"
             for _out in "$tmp/five.tool" "$tmp/five.launcher"; do
                 sort "$_out" | diff -u "$tmp/unlimited.sorted" - >"$_out.diff" ||
                     fail "under five processes, run $_run, $(basename "$_out") printed other lines than without a limit: $(cat "$_out.diff")"
