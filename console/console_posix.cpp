@@ -44,8 +44,8 @@ bool waitFor(int fd, short events) {
 
 // Says on standard error why the report is lost: the error `code` of the
 // failed write, or none for a write that took nothing. A reader of standard
-// error that has stopped reading holds the end up for a second at most: the
-// line is shorter than a pipe takes at once once it has room.
+// error that has stopped reading holds the end up a second at most: once a
+// pipe has room, it takes a line this short at once.
 void sayWriteError(int code) noexcept {
     // NOLINTBEGIN(bugprone-empty-catch): without memory for the reason there is nothing to say
     try {
@@ -96,6 +96,8 @@ void writeLine(std::string_view line) {
             }
             line.remove_prefix(static_cast<std::size_t>(n));
         }
+        // A reader that has gone leaves nobody to tell. After any other
+        // failure no line could be written either: the end begins here.
         if (line.empty() || error == EPIPE) return;
         ending = true;
         lineLost = true;

@@ -107,8 +107,6 @@ void sayWriteError(DWORD error) {
     ::CloseHandle(thread);
 }
 
-[[noreturn]] void endWith(UINT status);
-
 // Whether the write failed as a pipe fails when the reader has gone: on
 // Windows ERROR_NO_DATA, or ERROR_BROKEN_PIPE; under Wine, for a pipe of
 // the system it runs on, ERROR_PIPE_NOT_CONNECTED.
@@ -133,7 +131,7 @@ void writeHeld(HANDLE out, bool console, std::string_view line, HANDLE holding =
     }
     sayWriteError(error);
     if (endForALostLine != nullptr) endForALostLine();
-    endWith(1);
+    endProcess();
 }
 
 // The thread that prepared the console: the one that waits for Enter.
@@ -184,7 +182,7 @@ bool writeOnItsOwnThread(HANDLE out, std::string_view line) noexcept {
 // line already being written is finished first, so that every line that
 // shows is whole; a write that a stalled reader holds up longer than a
 // second ends with the process. No other line begins.
-void endWith(UINT status) {
+[[noreturn]] void endWith(UINT status) {
     ending = true;
     const ULONGLONG deadline = ::GetTickCount64() + 1000;
     while (!::TryAcquireSRWLockExclusive(&outputLock) && ::GetTickCount64() < deadline) ::Sleep(1);
