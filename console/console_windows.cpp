@@ -51,33 +51,36 @@ bool isConsole(HANDLE h) {
     return h != nullptr && ::GetConsoleMode(h, &mode) != 0;
 }
 
-// 0 once all of `line` is out, or the error of the write that failed
-// (ERROR_WRITE_FAULT for one that took nothing). A console gets wide
-// characters, so that the Chinese words show whatever the code page; a pipe
-// or a file gets the bytes unchanged, "\n" staying "\n".
-DWORD writeAll(HANDLE out, bool console, std::string_view line) {
-    const auto failed = [] {
-        const DWORD error = ::GetLastError();
-        return error != 0 ? error : static_cast<DWORD>(ERROR_WRITE_FAULT);
-    };
-    if (console) {
-        const std::wstring wide = text::widen(line);  // what is not UTF-8 shows as U+FFFD
-        std::wstring_view rest = wide;
-        while (!rest.empty()) {
-            DWORD n = 0;
-            if (!::WriteConsoleW(out, rest.data(), static_cast<DWORD>(rest.size()), &n, nullptr)) return failed();
-            if (n == 0) return ERROR_WRITE_FAULT;
-            rest.remove_prefix(n);
-        }
-        return 0;
-    }
-    while (!line.empty()) {
+// 0 once `write(rest, n)` has taken all of `text`, a part `n` at a time, or
+// the error of the write that failed (ERROR_WRITE_FAULT for one that took
+// nothing).
+template <typename Char, typename Write>
+DWORD writeAll(std::basic_string_view<Char> text, Write write) {
+    while (!text.empty()) {
         DWORD n = 0;
-        if (!::WriteFile(out, line.data(), static_cast<DWORD>(line.size()), &n, nullptr)) return failed();
+        if (!write(text, n)) {
+            const DWORD error = ::GetLastError();
+            return error != 0 ? error : static_cast<DWORD>(ERROR_WRITE_FAULT);
+        }
         if (n == 0) return ERROR_WRITE_FAULT;
-        line.remove_prefix(n);
+        text.remove_prefix(n);
     }
     return 0;
+}
+
+// As above, for `line` to `out`. A console gets wide characters, so that
+// the Chinese words show whatever the code page; a pipe or a file gets the
+// bytes unchanged, "\n" staying "\n".
+DWORD writeAll(HANDLE out, bool console, std::string_view line) {
+    if (console) {
+        const std::wstring wide = text::widen(line);  // what is not UTF-8 shows as U+FFFD
+        return writeAll(std::wstring_view(wide), [out](std::wstring_view rest, DWORD& n) {
+            return ::WriteConsoleW(out, rest.data(), static_cast<DWORD>(rest.size()), &n, nullptr) != 0;
+        });
+    }
+    return writeAll(line, [out](std::string_view rest, DWORD& n) {
+        return ::WriteFile(out, rest.data(), static_cast<DWORD>(rest.size()), &n, nullptr) != 0;
+    });
 }
 
 // The reason the line was lost, for the thread that says it.

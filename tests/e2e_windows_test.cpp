@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,16 @@ protected:
     }
     void write(const std::string& file, const std::string& text) const {
         std::ofstream(fixtures_ / file, std::ios::binary) << text;
+    }
+    // The tool's exit status once it has ended, within 10 s, or none: it is
+    // ended then. Its children go with it either way.
+    static std::optional<DWORD> statusWithin10s(const win::StartedTool& tool) {
+        const bool ended = ::WaitForSingleObject(tool.process.h, 10000) == WAIT_OBJECT_0;
+        DWORD status = 0;
+        if (!ended) ::TerminateProcess(tool.process.h, 1);
+        else ::GetExitCodeProcess(tool.process.h, &status);
+        win::endChildrenOf(tool.process.h);
+        return ended ? std::optional<DWORD>(status) : std::nullopt;
     }
 
     fs::path fixtures_;
@@ -203,13 +214,7 @@ TEST_F(TheEnd, ComesThoughNobodyReadsTheOutput) {
     outWrite.reset();
     inRead.reset();
     inWrite.reset();
-    const bool ended = ::WaitForSingleObject(tool.process.h, 10000) == WAIT_OBJECT_0;
-    DWORD status = 1;
-    if (!ended) ::TerminateProcess(tool.process.h, 1);
-    ::GetExitCodeProcess(tool.process.h, &status);
-    win::endChildrenOf(tool.process.h);
-    EXPECT_TRUE(ended) << "still running 10 s after the end of its input";
-    EXPECT_EQ(status, 0u);
+    EXPECT_EQ(statusWithin10s(tool), std::optional<DWORD>(0)) << "none: still running 10 s after the end of its input";
 }
 
 // Standard output a device that is always full (under Wine the Linux
@@ -229,13 +234,7 @@ TEST_F(TheEnd, ComesAtOnceWithStatusOneWhereTheReportCannotBeWritten) {
     inRead.reset();
     std::string err;
     readUntil(errRead.h, err, [](const std::string&) { return false; }, 10000);
-    const bool ended = ::WaitForSingleObject(tool.process.h, 10000) == WAIT_OBJECT_0;
-    DWORD status = 0;
-    if (!ended) ::TerminateProcess(tool.process.h, 0);
-    ::GetExitCodeProcess(tool.process.h, &status);
-    win::endChildrenOf(tool.process.h);
-    EXPECT_TRUE(ended) << "still running 10 s after its banner could not be written";
-    EXPECT_EQ(status, 1u);
+    EXPECT_EQ(statusWithin10s(tool), std::optional<DWORD>(1)) << "none: still running 10 s after its banner was refused";
     EXPECT_TRUE(err.starts_with("hwglance: write error: ") && err.ends_with(" (112)\n")) << err;
 }
 
