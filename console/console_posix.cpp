@@ -53,8 +53,9 @@ void sayWriteError(int code) noexcept {
         if (code != 0) message += ": " + std::system_category().message(code);
         message += "\n";
         pollfd p{STDERR_FILENO, POLLOUT, 0};
-        if (text::retryInterrupted([&p] { return ::poll(&p, 1, 1000); }) > 0 && (p.revents & POLLOUT) != 0)
-            (void)!::write(STDERR_FILENO, message.data(), message.size());
+        if (text::retryInterrupted([&p] { return ::poll(&p, 1, 1000); }) > 0 && (p.revents & POLLOUT) != 0) {
+            [[maybe_unused]] const ssize_t said = ::write(STDERR_FILENO, message.data(), message.size());
+        }
     } catch (...) {
     }
     // NOLINTEND(bugprone-empty-catch)
