@@ -14,6 +14,7 @@
 #include <iterator>
 #include <random>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -32,6 +33,8 @@
 #include "e2e_fixture.h"
 #include "support/emulation_posix.h"
 #include "support/slow_start_posix.h"
+
+extern char** environ;
 
 using namespace e2e;
 
@@ -472,13 +475,18 @@ TEST_P(TestDouble, EndsOnceItsTestIsOver) {
     write("cpu-name.state", "");  // written by the double just before it waits
     const std::string program = HWGLANCE_DOUBLE_DIR "/powershell", fixtures = "HWGLANCE_FIXTURES=" + fixtures_.string();
     const char* argv[] = {program.c_str(), "-command", "Get-WmiObject -Class Win32_Processor | Select  Name", nullptr};
-    const char* envp[] = {fixtures.c_str(), nullptr};
+    // This process's environment (an emulator's settings among it), and the folder.
+    std::vector<const char*> envp;
+    for (char** e = environ; *e != nullptr; ++e)
+        if (!std::string_view(*e).starts_with("HWGLANCE_FIXTURES=")) envp.push_back(*e);
+    envp.push_back(fixtures.c_str());
+    envp.push_back(nullptr);
     const pid_t pid = ::fork();
     if (pid == 0) {
         const int null = ::open("/dev/null", O_RDWR);
         ::dup2(null, 0);
         ::dup2(null, 1);
-        ::execve(argv[0], const_cast<char* const*>(argv), const_cast<char* const*>(envp));
+        ::execve(argv[0], const_cast<char* const*>(argv), const_cast<char* const*>(envp.data()));
         ::_exit(127);
     }
     ASSERT_GT(pid, 0);
