@@ -30,10 +30,17 @@ void startWorker(hw::Channel& ch, std::string_view labelLine, Work& work) {
     ch.send(1);
 }
 
+// The end, after the user's Enter or at a line that cannot be written: no
+// child left half-started, then the console's end, which gives the status.
+[[noreturn]] void end() {
+    ps::stopStarting();
+    console::endProcess();
+}
+
 }  // namespace
 
 int main() {
-    console::prepare();
+    console::prepare(end);
     ps::prepare();
 
     hw::Channel ch;
@@ -53,6 +60,5 @@ int main() {
     console::waitForEnter();
     // The workers still use `ch` and the accumulators: end here, before this
     // frame goes, without waiting for them.
-    ps::stopStarting();
-    console::endProcess();
+    end();
 }

@@ -4,6 +4,8 @@
 #include <csignal>
 #include <cstdlib>
 #include <mutex>
+#include <string>
+#include <system_error>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -25,6 +27,12 @@ std::timed_mutex& outputLock() {
 // Set by the end: a line that has not begun by then never begins.
 std::atomic<bool> ending{false};
 
+// Set where a line could not be written for any reason but a reader that
+// has gone: the end's status is 1 then.
+std::atomic<bool> lineLost{false};
+// The tool's end for such a line (prepare's `end`).
+void (*endForALostLine)() = nullptr;
+
 // Waits until `fd` is ready for `events`. The descriptions of standard
 // input and output are shared with the parent, which may have made them
 // non-blocking: clearing that flag would change the parent's too, so the
@@ -34,9 +42,29 @@ bool waitFor(int fd, short events) {
     return text::retryInterrupted([&p] { return ::poll(&p, 1, -1); }) >= 0;
 }
 
+// Says on standard error why the report is lost: the error `code` of the
+// failed write, or none for a write that took nothing. A reader of standard
+// error that has stopped reading holds the end up a second at most: once a
+// pipe has room, it takes a line this short at once.
+void sayWriteError(int code) noexcept {
+    // NOLINTBEGIN(bugprone-empty-catch): without memory for the reason there is nothing to say
+    try {
+        std::string message = "hwglance: write error";
+        if (code != 0) message += ": " + std::system_category().message(code);
+        message += "\n";
+        pollfd p{STDERR_FILENO, POLLOUT, 0};
+        if (text::retryInterrupted([&p] { return ::poll(&p, 1, 1000); }) > 0 && (p.revents & POLLOUT) != 0) {
+            [[maybe_unused]] const ssize_t said = ::write(STDERR_FILENO, message.data(), message.size());
+        }
+    } catch (...) {
+    }
+    // NOLINTEND(bugprone-empty-catch)
+}
+
 }  // namespace
 
-void prepare() {
+void prepare(void (*end)()) {
+    endForALostLine = end;
     // Standard input, output and error closed at start would let the first
     // pipe or file opened take their numbers; give them /dev/null instead.
     for (int fd = 0; fd <= 2; ++fd) {
@@ -54,14 +82,30 @@ void prepare() {
 }
 
 void writeLine(std::string_view line) {
-    std::lock_guard<std::timed_mutex> hold(outputLock());
-    if (ending) return;
-    while (!line.empty()) {
-        const ssize_t n = text::retryInterrupted([line] { return ::write(STDOUT_FILENO, line.data(), line.size()); });
-        if (n < 0 && errno == EAGAIN && waitFor(STDOUT_FILENO, POLLOUT)) continue;
-        if (n <= 0) return;  // closed or broken: the line is dropped quietly
-        line.remove_prefix(static_cast<std::size_t>(n));
+    int error = 0;  // of the write that failed; 0 for one that took nothing
+    {
+        std::lock_guard<std::timed_mutex> hold(outputLock());
+        if (ending) return;
+        while (!line.empty()) {
+            const ssize_t n =
+                text::retryInterrupted([line] { return ::write(STDOUT_FILENO, line.data(), line.size()); });
+            const int code = n < 0 ? errno : 0;
+            if (code == EAGAIN && waitFor(STDOUT_FILENO, POLLOUT)) continue;
+            if (n <= 0) {
+                error = code;
+                break;
+            }
+            line.remove_prefix(static_cast<std::size_t>(n));
+        }
+        // A reader that has gone leaves nobody to tell. After any other
+        // failure no line could be written either: the end begins here.
+        if (line.empty() || error == EPIPE) return;
+        ending = true;
+        lineLost = true;
     }
+    sayWriteError(error);
+    if (endForALostLine != nullptr) endForALostLine();
+    endProcess();
 }
 
 void waitForEnter() {
@@ -109,7 +153,7 @@ void endProcess() {
     // Nothing is buffered (every line went out in its own write), so the
     // process can end without running exit handlers or static destructors
     // while the workers may still be running.
-    std::_Exit(0);
+    std::_Exit(lineLost ? 1 : 0);
 }
 
 }  // namespace console

@@ -8,6 +8,7 @@
 #include "console/console.h"
 #include "console/input_rules.h"
 #include "console/wide_input_windows.h"
+#include "text/system_message.h"
 #include "text/utf16.h"
 
 namespace console {
@@ -20,6 +21,12 @@ namespace {
 SRWLOCK outputLock = SRWLOCK_INIT;
 // Set by the end: a line that has not begun by then never begins.
 std::atomic<bool> ending{false};
+
+// Set where a line could not be written for any reason but a reader that
+// has gone: the end's status is 1 then.
+std::atomic<bool> lineLost{false};
+// The tool's end for such a line (prepare's `end`).
+void (*endForALostLine)() = nullptr;
 
 // The console's input, and its mode as the tool found it, where the tool
 // changed that mode for its reads: the end gives it back. The mode is set
@@ -44,14 +51,90 @@ bool isConsole(HANDLE h) {
     return h != nullptr && ::GetConsoleMode(h, &mode) != 0;
 }
 
-// Writes all of `bytes`, or stops at the first failed write (a closed or
-// broken reader: the line is dropped quietly).
-void writeBytes(HANDLE out, std::string_view bytes) {
-    while (!bytes.empty()) {
+// 0 once `write(rest, n)` has taken all of `text`, a part `n` at a time, or
+// the error of the write that failed (ERROR_WRITE_FAULT for one that took
+// nothing).
+template <typename Char, typename Write>
+DWORD writeAll(std::basic_string_view<Char> text, Write write) {
+    while (!text.empty()) {
         DWORD n = 0;
-        if (!::WriteFile(out, bytes.data(), static_cast<DWORD>(bytes.size()), &n, nullptr) || n == 0) return;
-        bytes.remove_prefix(n);
+        if (!write(text, n)) {
+            const DWORD error = ::GetLastError();
+            return error != 0 ? error : static_cast<DWORD>(ERROR_WRITE_FAULT);
+        }
+        if (n == 0) return ERROR_WRITE_FAULT;
+        text.remove_prefix(n);
     }
+    return 0;
+}
+
+// As above, for `line` to `out`. A console gets wide characters, so that
+// the Chinese words show whatever the code page; a pipe or a file gets the
+// bytes unchanged, "\n" staying "\n".
+DWORD writeAll(HANDLE out, bool console, std::string_view line) {
+    if (console) {
+        const std::wstring wide = text::widen(line);  // what is not UTF-8 shows as U+FFFD
+        return writeAll(std::wstring_view(wide), [out](std::wstring_view rest, DWORD& n) {
+            return ::WriteConsoleW(out, rest.data(), static_cast<DWORD>(rest.size()), &n, nullptr) != 0;
+        });
+    }
+    return writeAll(line, [out](std::string_view rest, DWORD& n) {
+        return ::WriteFile(out, rest.data(), static_cast<DWORD>(rest.size()), &n, nullptr) != 0;
+    });
+}
+
+// The reason the line was lost, for the thread that says it.
+std::atomic<DWORD> lostError{0};
+
+DWORD WINAPI writeError(void*) {
+    // NOLINTBEGIN(bugprone-empty-catch): without memory for the reason there is nothing to say
+    try {
+        HANDLE err = standard(STD_ERROR_HANDLE);
+        if (err == nullptr) return 0;
+        const std::string message = "hwglance: write error: " + text::systemMessage(lostError) + "\n";
+        (void)writeAll(err, isConsole(err), message);
+    } catch (...) {
+    }
+    // NOLINTEND(bugprone-empty-catch)
+    return 0;
+}
+
+// Says on standard error why the report is lost, as other tools say it. A
+// reader of standard error that has stopped reading holds the end up for a
+// second at most.
+void sayWriteError(DWORD error) {
+    lostError = error;
+    HANDLE thread = ::CreateThread(nullptr, 0, writeError, nullptr, 0, nullptr);
+    if (thread == nullptr) return;
+    ::WaitForSingleObject(thread, 1000);
+    ::CloseHandle(thread);
+}
+
+// Whether the write failed as a pipe fails when the reader has gone: on
+// Windows ERROR_NO_DATA, or ERROR_BROKEN_PIPE; under Wine, for a pipe of
+// the system it runs on, ERROR_PIPE_NOT_CONNECTED.
+bool readerGone(DWORD error) {
+    return error == ERROR_NO_DATA || error == ERROR_BROKEN_PIPE || error == ERROR_PIPE_NOT_CONNECTED;
+}
+
+// Writes `line` under the output lock, unless the end has begun, and sets
+// `holding`, where given, once it holds the lock. A reader that has gone
+// drops the line quietly, as there is nobody left to tell; any other
+// failure ends the tool, and no other line begins.
+void writeHeld(HANDLE out, bool console, std::string_view line, HANDLE holding = nullptr) {
+    DWORD error = 0;
+    {
+        const HoldingOutput hold;
+        if (holding != nullptr) ::SetEvent(holding);  // from here on only the caller uses the event
+        if (ending) return;
+        error = writeAll(out, console, line);
+        if (error == 0 || readerGone(error)) return;
+        ending = true;
+        lineLost = true;
+    }
+    sayWriteError(error);
+    if (endForALostLine != nullptr) endForALostLine();
+    endProcess();
 }
 
 // The thread that prepared the console: the one that waits for Enter.
@@ -66,11 +149,7 @@ struct PipeWrite {
 
 DWORD WINAPI writeHolding(void* p) {
     PipeWrite* write = static_cast<PipeWrite*>(p);
-    {
-        const HoldingOutput hold;
-        ::SetEvent(write->holding);  // from here on only the caller uses the event
-        if (!ending) writeBytes(write->out, write->line);
-    }
+    writeHeld(write->out, false, write->line, write->holding);
     delete write;
     return 0;
 }
@@ -147,7 +226,8 @@ bool typedAhead(HANDLE in) {
 
 }  // namespace
 
-void prepare() {
+void prepare(void (*end)()) {
+    endForALostLine = end;
     mainThread = ::GetCurrentThreadId();
     // A missing standard handle is skipped where it is used, and a closed
     // reader makes a write fail rather than end the process.
@@ -157,29 +237,15 @@ void prepare() {
 void writeLine(std::string_view line) {
     HANDLE out = standard(STD_OUTPUT_HANDLE);
     if (out == nullptr || line.empty()) return;
-    if (isConsole(out)) {
-        const HoldingOutput hold;
-        if (ending) return;
-        // Wide characters: the Chinese words show whatever the code page.
-        const std::wstring wide = text::widen(line);  // what is not UTF-8 shows as U+FFFD
-        std::wstring_view rest = wide;
-        while (!rest.empty()) {
-            DWORD n = 0;
-            if (!::WriteConsoleW(out, rest.data(), static_cast<DWORD>(rest.size()), &n, nullptr) || n == 0) return;
-            rest.remove_prefix(n);
-        }
-        return;
-    }
-    // A pipe or a file: the bytes unchanged, "\n" staying "\n". A pipe that
-    // nobody reads holds the write up for ever, and the main thread must
-    // still come to its wait for Enter and to the end: its lines are
-    // written on a thread of their own, which takes the lock before this
+    const bool console = isConsole(out);
+    // A pipe that nobody reads holds the write up for ever, and the main
+    // thread must still come to its wait for Enter and to the end: its lines
+    // are written on a thread of their own, which takes the lock before this
     // call returns, so the order of the lines stays.
-    if (::GetCurrentThreadId() == mainThread && ::GetFileType(out) == FILE_TYPE_PIPE &&
+    if (!console && ::GetCurrentThreadId() == mainThread && ::GetFileType(out) == FILE_TYPE_PIPE &&
         writeOnItsOwnThread(out, line))
         return;
-    const HoldingOutput hold;
-    if (!ending) writeBytes(out, line);
+    writeHeld(out, console, line);
 }
 
 void waitForEnter() {
@@ -242,6 +308,6 @@ void waitForEnter() {
     });
 }
 
-void endProcess() { endWith(0); }
+void endProcess() { endWith(lineLost ? 1 : 0); }
 
 }  // namespace console

@@ -5,6 +5,7 @@
 #include <pthread.h>
 
 #include "hardware/worker_thread.h"
+#include "hardware/worker_thread_internal.h"
 #include "text/retry.h"
 
 namespace hw {
@@ -37,18 +38,18 @@ int tryStart(Start* start) {
 
 }  // namespace
 
+void pauseMs(long ms) noexcept {
+    // The nanoseconds stay below a second, as nanosleep requires.
+    timespec pause{static_cast<time_t>(ms / 1000), (ms % 1000) * 1000000};
+    (void)text::retryInterrupted([&pause] { return ::nanosleep(&pause, &pause); });
+}
+
 bool startThread(void (*work)(void*), void* context) noexcept {
     Start* start = new (std::nothrow) Start{work, context};
     if (start == nullptr) return false;
     // EAGAIN: no task left under RLIMIT_NPROC or the system's thread limit,
     // or no memory for the stack; the first two pass as other tasks end.
-    for (long waitMs = kThreadStartRetry.firstWaitMs;; waitMs *= 2) {
-        const int rc = tryStart(start);
-        if (rc == 0) return true;
-        if (rc != EAGAIN || waitMs > kThreadStartRetry.lastWaitMs) break;
-        timespec pause{0, waitMs * 1000000};
-        (void)text::retryInterrupted([&pause] { return ::nanosleep(&pause, &pause); });
-    }
+    if (retryThreadStart([start] { return tryStart(start); }, pauseMs) == 0) return true;
     delete start;
     return false;
 }

@@ -6,20 +6,6 @@
 
 namespace ps::win {
 
-std::string systemMessage(DWORD code) {
-    wchar_t* buffer = nullptr;
-    const DWORD n = ::FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-        code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-    std::wstring message(buffer != nullptr ? buffer : L"", n);
-    if (buffer != nullptr) ::LocalFree(buffer);
-    while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' || message.back() == L' ' ||
-                                message.back() == L'.'))
-        message.pop_back();
-    std::string text = text::narrow(message);
-    return (text.empty() ? "system error" : text) + " (" + std::to_string(code) + ")";
-}
-
 std::string lastError(std::string_view what) {
     const DWORD code = ::GetLastError();
     return std::string(what) + ": " + systemMessage(code);

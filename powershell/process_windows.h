@@ -8,10 +8,12 @@
 
 #include <windows.h>
 
+#include "text/system_message.h"
+
 namespace ps::win {
 
 // The system's message for an error code, with the code, as UTF-8.
-std::string systemMessage(DWORD code);
+using text::systemMessage;
 // "<what>: <message for GetLastError()>".
 std::string lastError(std::string_view what);
 

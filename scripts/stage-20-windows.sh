@@ -132,6 +132,22 @@ echo "-- hwglance.exe under Wine, answered by the test double:"
   WINEPATH="Z:${build//\//\\}\\tests\\double" HWGLANCE_FIXTURES="$root/tests/fixtures/realistic" \
   "$loader" "$exe"
 
+# Into a pipe of this system whose reader has already gone, which Wine
+# fails a write to with ERROR_PIPE_NOT_CONNECTED rather than Windows'
+# ERROR_NO_DATA: a reader gone all the same, which leaves nobody to tell,
+# so the tool ends at Enter with status 0 and says nothing.
+echo "-- hwglance.exe under Wine into a pipe whose reader has gone:"
+exec {gone}> >(:)
+wait $!
+status=0
+(sleep 2; printf '\n\n') |
+  WINEPATH="Z:${build//\//\\}\\tests\\double" HWGLANCE_FIXTURES="$root/tests/fixtures/realistic" \
+  timeout 30 "$loader" "$exe" >&"$gone" 2>"$WINEPREFIX/gone.err" || status=$?
+exec {gone}>&-
+[[ $status -eq 0 && ! -s "$WINEPREFIX/gone.err" ]] ||
+  fail "into a pipe whose reader has gone: status $status, standard error \"$(cat "$WINEPREFIX/gone.err")\""
+echo "status 0, nothing on standard error"
+
 # In a console (a pseudo-terminal, which Wine makes the program's console),
 # the lines go out by WriteConsoleW: the Chinese words come through whatever
 # the console's code page (Wine's is 437), and "x" then Enter, read by

@@ -14,6 +14,7 @@
 #include <iterator>
 #include <random>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -35,6 +36,8 @@
 #include "support/seccomp_posix.h"
 #include "support/slow_start_posix.h"
 
+extern char** environ;
+
 using namespace e2e;
 
 namespace {
@@ -43,6 +46,11 @@ namespace {
 constexpr bool kSanitized = true;  // their shadow memory needs the whole address space
 #else
 constexpr bool kSanitized = false;
+#endif
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kThreadSanitized = true;
+#else
+constexpr bool kThreadSanitized = false;
 #endif
 
 const std::string kModule = "8GB 2667Mhz DDR4";
@@ -184,6 +192,68 @@ TEST_P(Parent, LeavesTheReportWhole) {
 INSTANTIATE_TEST_SUITE_P(Cases, Parent, ::testing::ValuesIn(kHostile),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Standard output that cannot take the report. A reader that has gone
+// leaves nobody to tell: the tool goes on to its Enter and ends with 0. Any
+// other failure ends it at once, though its input stays open, with status 1
+// and the reason on standard error; no line begins after it.
+struct Unwritable {
+    const char* name;
+    void (*arrange)(Tool&, ToolRun&);
+    int status;
+    std::string err;
+    std::string written;  // what reached the reader or the file, from its start
+};
+void PrintTo(const Unwritable& c, std::ostream* os) { *os << c.name; }
+
+const Unwritable kUnwritable[] = {
+    {"AFullDevice", [](Tool&, ToolRun& r) { r.outputFile = "/dev/full"; }, 1,
+     "hwglance: write error: No space left on device\n", ""},
+    // The banner fits, and the first report line, written by its worker,
+    // meets the limit.
+    {"AFileSizeLimitAfterTheBanner",
+     [](Tool& t, ToolRun& r) {
+         r.outputFile = (t.fixtures_ / "report").string();
+         r.fileSizeLimit = static_cast<long long>(kBanner.size());
+         r.ignoredSignals = {SIGXFSZ};
+     },
+     1, "hwglance: write error: File too large\n", kBanner},
+    // A 4 MiB processor name: its line is under way when the reader goes.
+    {"AReaderGoneMidLine",
+     [](Tool& t, ToolRun& r) {
+         t.write("cpu-name.txt", "\r\nName\r\n----\r\n" + std::string(4 << 20, 'n') + "\r\n\r\n\r\n");
+         r.closeOutputAfterBytes = kBanner.size() + 100000;
+         r.typing = {{0, "\n\n", r.closeOutputAfterBytes, 300}};
+     },
+     0, "", kBanner},
+};
+
+class StandardOutput : public Tool, public ::testing::WithParamInterface<Unwritable> {};
+
+TEST_P(StandardOutput, EndsWithStatusOneUnlessItsReaderHasGone) {
+    const Unwritable& c = GetParam();
+    ToolRun r = run();
+    r.input = ToolRun::Input::Pipe;  // never at its end: only Enter would end the wait
+    r.timeoutMs = 10000;
+    c.arrange(*this, r);
+    const ToolResult result = runTool(r);
+    EXPECT_FALSE(result.timedOut);
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(result.err, c.err);
+    std::string written = result.out;
+    if (r.outputFile.starts_with(fixtures_.string())) {
+        std::ifstream file(r.outputFile, std::ios::binary);
+        written.assign(std::istreambuf_iterator<char>(file), {});
+    }
+    if (c.status != 0) {
+        EXPECT_EQ(written, c.written) << outline(written);
+    } else {
+        EXPECT_TRUE(written.starts_with(c.written)) << outline(written);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StandardOutput, ::testing::ValuesIn(kUnwritable),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // What the tool hands its PowerShell children of the state its parent left
 // it in: each child writes how it was started into its answer's ".state"
 // file (the test double's).
@@ -245,6 +315,11 @@ struct Limited {
     std::string out;  // compared line by line, in any order
     User user = User::Own;
     bool needsWholeAddressSpace = false;
+    int runs = 1;  // for a limit at which the report must come whole every time, not now and then
+    // The limit leaves no task to spare: not for ThreadSanitizer's thread of
+    // its own in each process, nor for the task that a sanitized child's
+    // leak check at its end needs, which is left out.
+    bool noTaskToSpare = false;
 };
 void PrintTo(const Limited& c, std::ostream* os) { *os << c.name; }
 
@@ -275,6 +350,13 @@ const Limited kLimited[] = {
          r.otherProcessesEndAfterMs = 350;
      },
      kBanner + kCpu + kMemory + kDisk, User::Idle},
+    // ulimit -u 5, the lowest process limit at which every figure comes:
+    // the entry's thread and the three workers' take four, and each query
+    // waits for the fifth, one at a time. (At 4 a query has room only while
+    // another worker has not started yet or has ended, and figures are lost
+    // now and then.)
+    {"ProcessesForOneQueryAtATime", [](ToolRun& r) { r.processLimit = 5; }, kBanner + kCpu + kMemory + kDisk,
+     User::Idle, false, 5, true},
     // ulimit -n: one query holds five descriptors at once, so three workers
     // under these limits wait for one another's.
     {"DescriptorsForOneQueryAtATime", [](ToolRun& r) { r.descriptorLimit = 8; }, kBanner + kCpu + kMemory + kDisk},
@@ -332,6 +414,8 @@ protected:
 TEST_P(Limit, CostsNoLine) {
     const Limited& c = GetParam();
     if (c.needsWholeAddressSpace && kSanitized) GTEST_SKIP() << "a sanitizer build cannot run in a limited address space";
+    if (c.noTaskToSpare && kThreadSanitized)
+        GTEST_SKIP() << "ThreadSanitizer's runtime runs a thread of its own in the tool and its children, which the limit counts";
     const bool root = ::geteuid() == 0;
     if (c.user == User::Idle && !root)
         GTEST_SKIP() << "needs root: it runs the tool as a user of its own, whose processes it alone starts";
@@ -339,9 +423,16 @@ TEST_P(Limit, CostsNoLine) {
     c.arrange(r);
     if (const std::string why = emulatorCannotHold(r); !why.empty()) GTEST_SKIP() << why;
     if (c.user != User::Own && root) runAsIdleUser(r);
-    const ToolResult result = runTool(r);
-    expectCleanEnd(result);
-    EXPECT_EQ(sortedLines(result.out), sortedLines(c.out));
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    const std::string asanOptions = asan != nullptr ? asan : "";
+    if (c.noTaskToSpare) ::setenv("ASAN_OPTIONS", (asanOptions + ":detect_leaks=0").c_str(), 1);
+    for (int run = 0; run < c.runs && !HasFailure(); ++run) {
+        const ToolResult result = runTool(r);
+        expectCleanEnd(result);
+        EXPECT_EQ(sortedLines(result.out), sortedLines(c.out)) << "run " << run;
+    }
+    if (asan != nullptr) ::setenv("ASAN_OPTIONS", asanOptions.c_str(), 1);
+    else ::unsetenv("ASAN_OPTIONS");
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Limit, ::testing::ValuesIn(kLimited),
@@ -466,7 +557,7 @@ TEST_F(Tool, TheEndFinishesTheLineUnderWayAndBeginsNoOther) {
     write("memory.txt", repeated("Capacity   : 8589934592\r\nMemoryType : 26\r\nSpeed      : 2667\r\n\r\n", kEntries));
     write("disk.txt",
           repeated("MediaType    : SSD\r\nFriendlyName : x\r\nSize         : 1000204886016\r\n\r\n", kEntries));
-    write("cpu-name.delay", "30000");  // the processor line never comes
+    holdUntil("cpu", "never");  // the processor line never comes
     std::string memory = "Memory:" + repeated(kModule + ",", kEntries);
     memory.back() = '\n';
     std::string disk = "Disk:" + repeated("931GB SSD,", kEntries);
@@ -483,6 +574,60 @@ TEST_F(Tool, TheEndFinishesTheLineUnderWayAndBeginsNoOther) {
         << "printed " << outline(result.out) << "\nwhere a whole line is [" << memory.size() << "] or ["
         << disk.size() << "]";
 }
+
+// The tool leaves its children as they are when it ends, and so a test
+// double whose answer waits, for an event or for a while, must not outlive
+// its test: it ends once the test's folder is gone, as it is at the end of
+// every test.
+struct Waiting {
+    const char* name;
+    const char* file;  // of the processor's name
+    const char* text;
+};
+void PrintTo(const Waiting& c, std::ostream* os) { *os << c.name; }
+
+class TestDouble : public Tool, public ::testing::WithParamInterface<Waiting> {};
+
+TEST_P(TestDouble, EndsOnceItsTestIsOver) {
+    write(GetParam().file, GetParam().text);
+    write("cpu-name.state", "");  // written by the double just before it waits
+    const std::string program = HWGLANCE_DOUBLE_DIR "/powershell", fixtures = "HWGLANCE_FIXTURES=" + fixtures_.string();
+    const char* argv[] = {program.c_str(), "-command", "Get-WmiObject -Class Win32_Processor | Select  Name", nullptr};
+    // This process's environment (an emulator's settings among it), and the folder.
+    std::vector<const char*> envp;
+    for (char** e = environ; *e != nullptr; ++e)
+        if (!std::string_view(*e).starts_with("HWGLANCE_FIXTURES=")) envp.push_back(*e);
+    envp.push_back(fixtures.c_str());
+    envp.push_back(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int null = ::open("/dev/null", O_RDWR);
+        ::dup2(null, 0);
+        ::dup2(null, 1);
+        ::execve(argv[0], const_cast<char* const*>(argv), const_cast<char* const*>(envp.data()));
+        ::_exit(127);
+    }
+    ASSERT_GT(pid, 0);
+    std::error_code error;
+    for (int waited = 0; waited < 2000 && fs::file_size(fixtures_ / "cpu-name.state", error) == 0; ++waited)
+        ::usleep(10000);
+    fs::remove_all(fixtures_);
+    int status = 0;
+    pid_t ended = 0;
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while ((ended = ::waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < giveUp) ::usleep(10000);
+    if (ended == 0) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+    }
+    EXPECT_EQ(ended, pid) << "still running 10 s after its test's folder has gone";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "status " << status;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TestDouble,
+                         ::testing::Values(Waiting{"ForAnEventThatNeverComes", "cpu-name.after", "never"},
+                                           Waiting{"ForAMinute", "cpu-name.delay", "60000"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct AtTheTerminal {
     const char* name;
@@ -537,6 +682,23 @@ INSTANTIATE_TEST_SUITE_P(
                       // as one line.
                       AtTheTerminal{"TypedAheadALineTypedAfterItStays", "quit\recho TYPED\r", 11, false, true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// In raw mode each key comes as it is typed, and two that are not white
+// space end the tool with no Enter: it takes the rest of their line only as
+// far as it has been typed. Here keys go on coming, one every 100 ms, with
+// no line end, for longer than the run may last: a tool that waited for
+// more of them, even a moment each time, would read on until they stopped.
+TEST_F(Tool, InRawModeTheEndWaitsForNoMoreKeys) {
+    ToolRun r = run();
+    r.input = ToolRun::Input::Terminal;
+    r.rawTerminal = true;
+    r.typing = {{4, "qu"}};
+    for (int key = 0; key < 150; ++key) r.typing.push_back({4, "x", 0, 100});
+    r.timeoutMs = 10000;
+    const ToolResult result = runTool(r);
+    expectCleanEnd(result);
+    EXPECT_EQ(sortedLines(result.out), sortedLines(kBanner + kCpu + kMemory + kDisk));
+}
 
 // A job-control shell, as far as the tool meets one: the tool runs in a
 // process group of its own on the shell's terminal, and a stop of that group

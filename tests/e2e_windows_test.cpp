@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,16 @@ protected:
     }
     void write(const std::string& file, const std::string& text) const {
         std::ofstream(fixtures_ / file, std::ios::binary) << text;
+    }
+    // The tool's exit status once it has ended, within 10 s, or none: it is
+    // ended then. Its children go with it either way.
+    static std::optional<DWORD> statusWithin10s(const win::StartedTool& tool) {
+        const bool ended = ::WaitForSingleObject(tool.process.h, 10000) == WAIT_OBJECT_0;
+        DWORD status = 0;
+        if (!ended) ::TerminateProcess(tool.process.h, 1);
+        else ::GetExitCodeProcess(tool.process.h, &status);
+        win::endChildrenOf(tool.process.h);
+        return ended ? std::optional<DWORD>(status) : std::nullopt;
     }
 
     fs::path fixtures_;
@@ -203,13 +214,28 @@ TEST_F(TheEnd, ComesThoughNobodyReadsTheOutput) {
     outWrite.reset();
     inRead.reset();
     inWrite.reset();
-    const bool ended = ::WaitForSingleObject(tool.process.h, 10000) == WAIT_OBJECT_0;
-    DWORD status = 1;
-    if (!ended) ::TerminateProcess(tool.process.h, 1);
-    ::GetExitCodeProcess(tool.process.h, &status);
-    win::endChildrenOf(tool.process.h);
-    EXPECT_TRUE(ended) << "still running 10 s after the end of its input";
-    EXPECT_EQ(status, 0u);
+    EXPECT_EQ(statusWithin10s(tool), std::optional<DWORD>(0)) << "none: still running 10 s after the end of its input";
+}
+
+// Standard output a device that is always full (under Wine the Linux
+// machine's /dev/full), standard input a pipe that stays open: the banner
+// cannot be written, and the tool ends at once with status 1 and says why
+// on standard error, in the system's words.
+TEST_F(TheEnd, ComesAtOnceWithStatusOneWhereTheReportCannotBeWritten) {
+    if (!underWine()) GTEST_SKIP() << "Windows has no device that is always full";
+    const win::Handle full(::CreateFileW(L"Z:\\dev\\full", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    ASSERT_NE(full.h, nullptr) << "Z:\\dev\\full: " << ::GetLastError();
+    win::Handle errRead, errWrite, inRead, inWrite;
+    ASSERT_TRUE(::CreatePipe(&errRead.h, &errWrite.h, nullptr, 0) && ::CreatePipe(&inRead.h, &inWrite.h, nullptr, 0));
+    const win::StartedTool tool = start(inRead.h, full.h, errWrite.h);
+    ASSERT_EQ(tool.error, "");
+    errWrite.reset();
+    inRead.reset();
+    std::string err;
+    readUntil(errRead.h, err, [](const std::string&) { return false; }, 10000);
+    EXPECT_EQ(statusWithin10s(tool), std::optional<DWORD>(1)) << "none: still running 10 s after its banner was refused";
+    EXPECT_TRUE(err.starts_with("hwglance: write error: ") && err.ends_with(" (112)\n")) << err;
 }
 
 std::string repeated(const std::string& piece, int times) {
@@ -226,17 +252,24 @@ struct Ended {
     DWORD status = 1;
 };
 
+// What the reader of standard output does once a line has begun.
+enum class Reader {
+    ReadsOn,       // after the end: to the end of the output
+    StopsReading,  // and keeps its end of the pipe
+    Goes,          // at once, before the end: its end of the pipe closed
+};
+
 // Both answers make lines far longer than the pipe to the reader holds, and
 // the reader stops reading once the first has begun: that line's write is
 // under way when the end comes (Enter, or with `ctrlC` Ctrl+C in the tool's
-// console), and the other line waits to begin. Then the reader reads on to
-// the end, or (`readOn` false) not at all.
+// console), and the other line waits to begin. Then the reader does as
+// `reader` says.
 class LongLines : public TheEnd {
 protected:
-    Ended endWhileALineIsWritten(bool ctrlC, bool readOn) const;
+    Ended endWhileALineIsWritten(bool ctrlC, Reader reader) const;
 };
 
-Ended LongLines::endWhileALineIsWritten(bool ctrlC, bool readOn) const {
+Ended LongLines::endWhileALineIsWritten(bool ctrlC, Reader reader) const {
     write("memory.txt",
           repeated("Capacity   : 8589934592\r\nMemoryType : 26\r\nSpeed      : 2667\r\n\r\n", kEntries));
     write("disk.txt",
@@ -256,6 +289,7 @@ Ended LongLines::endWhileALineIsWritten(bool ctrlC, bool readOn) const {
     outWrite.reset();
     if (tool.process.h != nullptr) {
         readUntil(outRead.h, ended.out, [](const std::string& t) { return t.size() > kBanner.size() + 100; }, 20000);
+        if (reader == Reader::Goes) outRead.reset();
         ::Sleep(500);  // for the other line to come up
         if (ctrlC) {
             ::GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0);
@@ -269,7 +303,7 @@ Ended LongLines::endWhileALineIsWritten(bool ctrlC, bool readOn) const {
                  ++i)
                 ::Sleep(2);
         }
-        if (readOn) {
+        if (reader == Reader::ReadsOn) {
             ::Sleep(300);  // the end waits for the line, or (were it not to) has cut it off
             readUntil(outRead.h, ended.out, [](const std::string&) { return false; }, 20000);
         }
@@ -290,7 +324,7 @@ TEST_F(LongLines, TheEndFinishesTheLineUnderWayAndBeginsNoOther) {
     for (const bool ctrlC : {false, true}) {
         if (ctrlC && !win::attachConsole()) GTEST_SKIP() << "no console to send Ctrl+C in";
         SCOPED_TRACE(ctrlC ? "Ctrl+C" : "Enter");
-        const Ended ended = endWhileALineIsWritten(ctrlC, true);
+        const Ended ended = endWhileALineIsWritten(ctrlC, Reader::ReadsOn);
         EXPECT_TRUE(ended.exited);
         EXPECT_EQ(ended.status, ctrlC ? static_cast<DWORD>(STATUS_CONTROL_C_EXIT) : 0u);
         EXPECT_TRUE(ended.out == kBanner + memory || ended.out == kBanner + disk)
@@ -305,10 +339,18 @@ TEST_F(LongLines, TheEndComesWhenTheReaderStopsReading) {
     for (const bool ctrlC : {false, true}) {
         if (ctrlC && !win::attachConsole()) GTEST_SKIP() << "no console to send Ctrl+C in";
         SCOPED_TRACE(ctrlC ? "Ctrl+C" : "Enter");
-        const Ended ended = endWhileALineIsWritten(ctrlC, false);
+        const Ended ended = endWhileALineIsWritten(ctrlC, Reader::StopsReading);
         EXPECT_TRUE(ended.exited);
         EXPECT_EQ(ended.status, ctrlC ? static_cast<DWORD>(STATUS_CONTROL_C_EXIT) : 0u);
     }
+}
+
+// A reader that goes while a line is written leaves nobody to tell: the
+// tool drops that line and the other, and Enter ends it with status 0.
+TEST_F(LongLines, AReaderThatGoesMidLineCostsNoFailure) {
+    const Ended ended = endWhileALineIsWritten(false, Reader::Goes);
+    EXPECT_TRUE(ended.exited);
+    EXPECT_EQ(ended.status, 0u);
 }
 
 // The tool at a console its parent owns (console_parent_windows.cpp), the

@@ -1,7 +1,8 @@
 # cmake -DROOT=<source folder> -DLAYERS=<folder>=<allowed>,...;... -P layering.cmake
 # Fails where a source file of a layer includes a header from a folder of
 # the tree that its target does not link, or a private header
-# <name>_internal.h other than its own <name>.cpp (tests may include one).
+# <name>_internal.h other than its own <name>.cpp, <name>_posix.cpp or
+# <name>_windows.cpp (tests may include one).
 # The tool's own folder "." holds its entry alone; the others hold every
 # file of theirs.
 # Within a folder, includes run down too: taking a header with its sources
@@ -59,9 +60,10 @@ foreach(layer IN LISTS LAYERS)
     get_filename_component(own ${file} NAME)
     foreach(line IN LISTS privates)
       string(REGEX REPLACE "^[^\"]*\"([^\"]*/)?([^\"/]*)_internal\\.h\".*" "\\2" stem "${line}")
-      if(NOT own STREQUAL "${stem}.cpp")
+      if(NOT own MATCHES "^${stem}(_posix|_windows)?\\.cpp$")
         file(RELATIVE_PATH name ${ROOT} ${file})
-        list(APPEND faults "${name} includes ${stem}_internal.h, which only ${stem}.cpp and the tests may")
+        list(APPEND faults
+             "${name} includes ${stem}_internal.h, which only ${stem}.cpp, its platform files and the tests may")
       endif()
     endforeach()
   endforeach()

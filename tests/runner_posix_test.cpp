@@ -369,8 +369,10 @@ std::string becomeAUserOfItsOwn() {
 
 // What the child start's retries give the user: a start refused for want of
 // a process for over a second (a slow machine's other processes ending, say)
-// still runs. The limit leaves no room for a child until this test raises it.
-TEST_F(Runner, AStartRefusedForOverASecondStillRuns) {
+// still runs, in each of three workers that meet it at once, as the tool's
+// may: each has a budget of its own, which the others' waits leave whole.
+// The limit leaves no room for a child until this test raises it.
+TEST_F(Runner, AStartRefusedForOverASecondStillRunsInEachWorker) {
     if (const std::string why = testing_support::processHasAThreadOfItsOwn(); !why.empty()) GTEST_SKIP() << why;
     childForAnyUser(root_);
     const std::string report = inChildProcess([]() -> std::string {
@@ -378,26 +380,32 @@ TEST_F(Runner, AStartRefusedForOverASecondStillRuns) {
         noLeakCheckInChildren();
         rlimit saved{};
         ::getrlimit(RLIMIT_NPROC, &saved);
-        std::latch ready(1), go(1);
-        std::string failed;
-        std::thread worker([&] {
-            ready.count_down();
-            go.wait();
-            const ps::CommandOutput out = run();
-            failed = out.error.empty() ? (out.text == startedWith({}) ? "" : out.text) : out.error;
-        });
+        constexpr int kWorkers = 3;
+        std::latch ready(kWorkers), go(1);
+        std::string failed[kWorkers];
+        std::vector<std::thread> workers;
+        for (int w = 0; w < kWorkers; ++w) {
+            workers.emplace_back([&, w] {
+                ready.count_down();
+                go.wait();
+                const ps::CommandOutput out = run();
+                failed[w] = out.error.empty() ? (out.text == startedWith({}) ? "" : "[" + out.text + "]")
+                                              : "[" + out.error + "]";
+            });
+        }
         ready.wait();
         const rlimit none{static_cast<rlim_t>(threadsNow()), saved.rlim_max};
-        if (::setrlimit(RLIMIT_NPROC, &none) != 0) {
-            go.count_down();
-            worker.join();
-            return "no limit set";
-        }
+        const bool limited = ::setrlimit(RLIMIT_NPROC, &none) == 0;
         go.count_down();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1300));
-        ::setrlimit(RLIMIT_NPROC, &saved);
-        worker.join();
-        return failed;
+        if (limited) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1300));
+            ::setrlimit(RLIMIT_NPROC, &saved);
+        }
+        for (auto& worker : workers) worker.join();
+        if (!limited) return "no limit set";
+        std::string all;
+        for (const std::string& one : failed) all += one;
+        return all;
     });
     if (report.starts_with("skip: ")) GTEST_SKIP() << report.substr(6);
     EXPECT_EQ(report, "");

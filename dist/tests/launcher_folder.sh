@@ -8,7 +8,7 @@
 # on PATH, and without /proc, it starts the installed tool with the
 # installed stand-in; the decoys never run. It starts no other process: under
 # a process limit of one process for its user it prints what the tool
-# prints started directly.
+# prints started directly, and under one of five every figure.
 #   launcher_folder.sh CMAKE BUILD_DIR CONFIG COMMON_SH
 set -u
 . "$4"
@@ -148,21 +148,24 @@ fi
 
 # Under a process limit of one process for the user: the tool's workers
 # cannot start, and it prints its banner and its labels alone; through the
-# launcher it prints just the same. Root is bound by no process limit: it
-# runs them as a user id of the test's own, which no process has.
+# launcher it prints just the same. Under one of five, room for the tool's
+# four threads and one query at a time, it prints every figure, directly and
+# through the launcher. Root is bound by no process limit: it runs them as a
+# user id of the test's own, which no process has.
 for tool in prlimit setpriv; do
     command -v "$tool" >/dev/null || fail "no $tool on this machine (util-linux)"
 done
 chmod 755 "$tmp" && chmod -R a+rX "$tmp/prefix"
-# under_one_process OUT PROGRAM...
-under_one_process() {
-    _out=$1
-    shift
+# under_limit PROCESSES OUT PROGRAM...
+under_limit() {
+    _limit=$1
+    _out=$2
+    shift 2
     if [ "$(id -u)" -eq 0 ]; then
         _user=$((3000000000 + $$))
         set -- setpriv --reuid="$_user" --regid="$_user" --clear-groups "$@"
     fi
-    run_report "$_out" prlimit --nproc=1 "$@"
+    run_report "$_out" prlimit --nproc="$_limit" "$@"
     [ "$report_status" -eq 0 ] || fail "$_out: status $report_status: $(cat "$_out.err")"
     [ -s "$_out.err" ] && fail "$_out: standard error: $(cat "$_out.err")"
 }
@@ -178,8 +181,8 @@ probe_status=$?
 if [ "$probe_status" -gt 128 ]; then
     echo "skipped: the tool under a limit of one process, as the program that runs it ($(head -n 1 "$tmp/probe.err")) dies of that limit itself"
 else
-    under_one_process "$tmp/one-process.tool" env PATH="$libexec" "$libexec/hwglance"
-    under_one_process "$tmp/one-process.launcher" "$launcher"
+    under_limit 1 "$tmp/one-process.tool" env PATH="$libexec" "$libexec/hwglance"
+    under_limit 1 "$tmp/one-process.launcher" "$launcher"
     head -n 1 "$tmp/one-process.tool" | grep -q 'made in' || fail "the tool under one process printed no banner first"
     for label in CPU Memory Disk; do
         report_line "$tmp/one-process.tool" "$label:" >/dev/null || fail "the tool under one process printed no $label: line"
@@ -188,6 +191,23 @@ else
     sort "$tmp/one-process.launcher" >"$tmp/one-process.launcher.sorted"
     diff -u "$tmp/one-process.tool.sorted" "$tmp/one-process.launcher.sorted" >"$tmp/one-process.diff" ||
         fail "under one process the launcher printed other lines than the tool: $(cat "$tmp/one-process.diff")"
+    if grep -q '^HWGLANCE_SANITIZE:[A-Z]*=thread$' "$build/CMakeCache.txt"; then
+        echo "skipped: the tool under a limit of five processes, as ThreadSanitizer's runtime runs a thread of its own in each stand-in"
+    else
+        run_report "$tmp/unlimited" "$launcher"
+        sort "$tmp/unlimited" >"$tmp/unlimited.sorted"
+        # A sanitized stand-in's leak check at its end needs a task of its
+        # own, for which the limit leaves no room.
+        no_leak_check="ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+        for _run in 1 2 3; do
+            under_limit 5 "$tmp/five.tool" env PATH="$libexec" "$no_leak_check" "$libexec/hwglance"
+            under_limit 5 "$tmp/five.launcher" env "$no_leak_check" "$launcher"
+            for _out in "$tmp/five.tool" "$tmp/five.launcher"; do
+                sort "$_out" | diff -u "$tmp/unlimited.sorted" - >"$_out.diff" ||
+                    fail "under five processes, run $_run, $(basename "$_out") printed other lines than without a limit: $(cat "$_out.diff")"
+            done
+        done
+    fi
 fi
 
 finish "the launcher finds its own folder from the file the kernel started, never the working directory's," \

@@ -6,7 +6,8 @@
 //                  lines before this one are out); when the folder is gone
 //                  first (the test is over) or a minute has passed, nothing
 //                  is answered and the status is 1
-//   <name>.delay   milliseconds to wait before answering
+//   <name>.delay   milliseconds to wait before answering; when the folder is
+//                  gone first, nothing is answered and the status is 1
 //   <name>.status  the exit status (default 0)
 //   <name>.repeat  how many times the answer bytes are written (default 1)
 //   <name>.state   when present, overwritten first with how the double was
@@ -15,6 +16,7 @@
 // where <name> is cpu-name, cpu-count, cpu-cores, cpu-threads, memory or
 // disk. Any other query fails with status 1.
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -59,13 +61,19 @@ long readNumber(const std::string& path, long otherwise) {
     return found ? std::strtol(text.c_str(), nullptr, 10) : otherwise;
 }
 
-// Waits for `event` while `folder` is there; false when it never came.
-bool waitFor(const std::filesystem::path& folder, const std::filesystem::path& event) {
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+using Clock = std::chrono::steady_clock;
+
+// Waits until `done()` holds or `until` has come, while `folder` is there:
+// false once the folder has gone. The test is over then, and the double
+// must not outlive it, whatever the tool has left running.
+template <typename Done>
+bool waitWhileThere(const std::filesystem::path& folder, Clock::time_point until, Done done) {
     std::error_code ec;
-    while (!std::filesystem::exists(event, ec)) {
-        if (!std::filesystem::exists(folder, ec) || std::chrono::steady_clock::now() >= giveUp) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    while (!done()) {
+        if (!std::filesystem::exists(folder, ec)) return false;
+        const auto left = until - Clock::now();
+        if (left <= Clock::duration::zero()) return true;
+        std::this_thread::sleep_for(std::min<Clock::duration>(left, std::chrono::milliseconds(10)));
     }
     return true;
 }
@@ -94,10 +102,15 @@ int main(int argc, char** argv) {
     readFile(base + ".crash", found);
     if (found) double_ps::crash();
     bool held = false;
-    if (const std::string event = readFile(base + ".after", held); held && !waitFor(dir, std::filesystem::path(dir) / event))
+    if (const std::string event = readFile(base + ".after", held); held) {
+        const std::filesystem::path happened = std::filesystem::path(dir) / event;
+        std::error_code ec;
+        const auto seen = [&] { return std::filesystem::exists(happened, ec); };
+        if (!waitWhileThere(dir, Clock::now() + std::chrono::minutes(1), seen) || !seen()) return 1;
+    }
+    if (long ms = readNumber(base + ".delay", 0);
+        ms > 0 && !waitWhileThere(dir, Clock::now() + std::chrono::milliseconds(ms), [] { return false; }))
         return 1;
-    if (long ms = readNumber(base + ".delay", 0); ms > 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
     const std::string answer = readFile(base + ".txt", found);
     for (long n = readNumber(base + ".repeat", 1); n > 0; --n)
         if (std::fwrite(answer.data(), 1, answer.size(), stdout) != answer.size()) break;

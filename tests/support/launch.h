@@ -44,6 +44,8 @@ struct ToolRun {
     bool closeAfterTyping = false;  // close the pipe after the last typing
     std::string inputFile;
     bool closeOutput = false;  // the reader of standard output is gone before the start
+    std::size_t closeOutputAfterBytes = 0;  // and once this many bytes are in (0: never; POSIX)
+    std::string outputFile;    // standard output is this file, written from its start, not a pipe (POSIX)
     int timeoutMs = 20000;     // the run is killed and reported after this
 
     // The state the tool's parent leaves it in. By default a clean one:
@@ -67,6 +69,7 @@ struct ToolRun {
     long long stackLimit = 0;            // RLIMIT_STACK in bytes; 0 for none
     long long processLimit = 0;          // RLIMIT_NPROC; 0 for none
     long long descriptorLimit = 0;       // RLIMIT_NOFILE, with only 0, 1 and 2 open; 0 for none
+    long long fileSizeLimit = 0;         // RLIMIT_FSIZE in bytes; 0 for none
     // A seccomp filter refuses clone a child in the tool's memory that is
     // neither its thread nor a vfork child, as some sandboxes do (POSIX).
     bool childInTheToolsMemoryRefused = false;

@@ -109,6 +109,7 @@ void setLimit(int resource, long long value) {
     setLimit(RLIMIT_AS, run.addressSpaceLimit);
     setLimit(RLIMIT_STACK, run.stackLimit);
     setLimit(RLIMIT_NPROC, run.processLimit);
+    setLimit(RLIMIT_FSIZE, run.fileSizeLimit);
     ::dup2(inputFd, 0);
     ::dup2(out, 1);
     ::dup2(err, 2);
@@ -223,6 +224,16 @@ ToolResult runTool(const ToolRun& run) {
     }
     int out[2], err[2], in[2] = {-1, -1};
     if (::pipe2(out, O_CLOEXEC) || ::pipe2(err, O_CLOEXEC)) return result;
+    if (!run.outputFile.empty()) {
+        ::close(out[0]);
+        ::close(out[1]);
+        out[0] = -1;
+        out[1] = ::open(run.outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (out[1] < 0) {
+            result.err = "cannot open " + run.outputFile + ": " + std::strerror(errno);
+            return result;
+        }
+    }
     int inputFd = -1;
     if (run.input == ToolRun::Input::Pipe) {
         if (::pipe2(in, O_CLOEXEC)) return result;
@@ -385,6 +396,10 @@ ToolResult runTool(const ToolRun& run) {
                 if (i == 0) {
                     linesOut += std::count(buf + skip, buf + n, '\n');
                     markIfDue();
+                    if (run.closeOutputAfterBytes > 0 && result.out.size() >= run.closeOutputAfterBytes) {
+                        ::close(fds[0]);
+                        fds[0] = -1;
+                    }
                 }
             } else if (n == 0 || errno != EINTR) {
                 ::close(fds[i]);
