@@ -60,7 +60,7 @@ for t in "${targets[@]}"; do
   else
     failed+=("$t")
     echo "  $t: FAILED (log: $build/logs/$t.log)"
-    grep -E 'property failed|ERROR|SUMMARY|Test unit written' "$build/logs/$t.log" | sed 's/^/    /' | head -20
+    grep -E 'property failed|ERROR|SUMMARY|Test unit written' "$build/logs/$t.log" | sed -n '1,20s/^/    /p' || true
   fi
 done
 if [[ ${#failed[@]} -gt 0 ]]; then

@@ -47,7 +47,7 @@ started=$SECONDS
 (cd "$out/hwglance-$version" &&
   CMAKE_EXPORT_COMPILE_COMMANDS=ON DEB_BUILD_OPTIONS="parallel=$jobs" timeout 1800 dpkg-buildpackage -us -uc -b) \
   >"$out/build.log" 2>&1 || {
-  sed -n '/tests passed, /,$p' "$out/build.log" | head -n 40
+  sed -n '/tests passed, /,$p' "$out/build.log" | sed -n '1,40p'
   tail -n 60 "$out/build.log"
   fail "dpkg-buildpackage failed (build-package/build.log)"
 }
