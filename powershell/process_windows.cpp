@@ -25,6 +25,20 @@ std::string lastError(std::string_view what) {
     return std::string(what) + ": " + systemMessage(code);
 }
 
+bool refusedForNow(DWORD code) {
+    return code == ERROR_NOT_ENOUGH_QUOTA || code == ERROR_NO_SYSTEM_RESOURCES || code == ERROR_COMMITMENT_LIMIT ||
+           code == ERROR_NOT_ENOUGH_MEMORY || code == ERROR_INTERNAL_ERROR;
+}
+
+namespace {
+
+Started failed(std::string_view what, DWORD code) { return {{}, std::string(what) + ": " + systemMessage(code), code}; }
+
+// The failure of the call named `what`, with its GetLastError().
+Started failed(const char* what) { return failed(what, ::GetLastError()); }
+
+}  // namespace
+
 Started startProcess(const std::wstring& file, std::wstring commandLine, HANDLE in, HANDLE out, HANDLE err) {
     // The handles the child may inherit, each once (the list refuses
     // duplicates). Only these are made inheritable, and only listed handles
@@ -35,8 +49,7 @@ Started startProcess(const std::wstring& file, std::wstring commandLine, HANDLE 
         bool seen = false;
         for (DWORD i = 0; i < count; ++i) seen = seen || handles[i] == h;
         if (seen || h == nullptr || h == INVALID_HANDLE_VALUE) continue;
-        if (!::SetHandleInformation(h, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT))
-            return {{}, lastError("SetHandleInformation")};
+        if (!::SetHandleInformation(h, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT)) return failed("SetHandleInformation");
         handles[count++] = h;
     }
 
@@ -44,15 +57,15 @@ Started startProcess(const std::wstring& file, std::wstring commandLine, HANDLE 
     // ERROR_INSUFFICIENT_BUFFER, and any other error is a real one.
     SIZE_T size = 0;
     if (!::InitializeProcThreadAttributeList(nullptr, 1, 0, &size) && ::GetLastError() != ERROR_INSUFFICIENT_BUFFER)
-        return {{}, lastError("InitializeProcThreadAttributeList")};
+        return failed("InitializeProcThreadAttributeList");
     std::vector<unsigned char> storage(size);
     auto* attributes = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage.data());
     if (!::InitializeProcThreadAttributeList(attributes, 1, 0, &size))
-        return {{}, lastError("InitializeProcThreadAttributeList")};
+        return failed("InitializeProcThreadAttributeList");
     Started started;
     if (!::UpdateProcThreadAttribute(attributes, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, static_cast<void*>(handles),
                                      count * sizeof(HANDLE), nullptr, nullptr)) {
-        started.error = lastError("UpdateProcThreadAttribute");
+        started = failed("UpdateProcThreadAttribute");
     } else {
         STARTUPINFOEXW info{};
         info.StartupInfo.cb = sizeof info;
@@ -70,7 +83,7 @@ Started startProcess(const std::wstring& file, std::wstring commandLine, HANDLE 
             started.process = Handle(process.hProcess);
         } else {
             const DWORD code = ::GetLastError();  // before the conversion can touch it
-            started.error = text::narrow(file) + ": " + systemMessage(code);
+            started = failed(text::narrow(file), code);
         }
     }
     ::DeleteProcThreadAttributeList(attributes);

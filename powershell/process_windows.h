@@ -39,7 +39,17 @@ struct Handle {
 struct Started {
     Handle process;     // empty on failure
     std::string error;  // empty on success
+    DWORD failure = 0;  // the system's error code of the failure, 0 on success
 };
+
+// Whether a start, a pipe or a thread refused with `code` may be had a
+// little later: the refusals for want of a process under a job's limit
+// (ERROR_NOT_ENOUGH_QUOTA), of memory or commit (ERROR_NOT_ENOUGH_MEMORY,
+// ERROR_COMMITMENT_LIMIT), of the system's own resources, the desktop heap
+// among them (ERROR_NO_SYSTEM_RESOURCES), and a new process that died in
+// its own start-up (ERROR_INTERNAL_ERROR, as Wine's do now and then under
+// load).
+bool refusedForNow(DWORD code);
 
 // Starts the program file `file` (a full path: nothing is searched) with
 // `commandLine` and this process's environment. The child inherits `in`,

@@ -15,10 +15,11 @@ struct CommandOutput {
 // Starts `powershell -command <cmd>`, found in the absolute directories of
 // PATH, with an empty standard input. Standard error is collected apart and
 // dropped. A failed start, a non-zero exit status, death by a signal or a
-// failed read give the empty text and an error. On POSIX a start refused
-// for the moment, for want of a free process or descriptor, is first tried
-// again a little later; the retries of all calls from one thread share one
-// short budget (runner_posix.cpp holds it, with its reason).
+// failed read give the empty text and an error. A start refused for the
+// moment (for want of a free process or descriptor, on Windows of memory
+// too) is first tried again a little later; the retries of all calls from
+// one thread share one short budget (transient_retry.h holds it, with its
+// reason).
 CommandOutput PSCommandOutputNoSplit(std::string_view cmd);
 
 // Readies the process for starting children, whatever state its parent

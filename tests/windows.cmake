@@ -25,6 +25,7 @@ add_dependencies(runner_tests hwglance_child)
 # A parent that owns a console, for the tests of the tool at a console.
 add_executable(hwglance_console_parent console_parent_windows.cpp)
 target_link_options(hwglance_console_parent PRIVATE -municode)
+target_link_libraries(hwglance_console_parent PRIVATE powershell)  # its start of the tool retried as the tool's own
 hwglance_defaults(hwglance_console_parent)
 
 # Pure Windows pieces: quoting, the PATH lookup and the console's reads.
