@@ -55,7 +55,10 @@ bool refusedForNow(DWORD code);
 // `commandLine` and this process's environment. The child inherits `in`,
 // `out` and `err` as its standard handles and no other handle of this
 // process, however many other threads start children at the same time; it
-// gets no console window.
-Started startProcess(const std::wstring& file, std::wstring commandLine, HANDLE in, HANDLE out, HANDLE err);
+// gets no console window. With a `job`, the child belongs to it before its
+// first thread runs, where the system lets it join (a failure to join
+// leaves it outside, and the start goes on).
+Started startProcess(const std::wstring& file, std::wstring commandLine, HANDLE in, HANDLE out, HANDLE err,
+                     HANDLE job = nullptr);
 
 }  // namespace ps::win

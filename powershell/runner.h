@@ -32,7 +32,9 @@ CommandOutput PSCommandOutputNoSplit(std::string_view cmd);
 // Ctrl+C, Ctrl+Break and closing the console first wait for the starts
 // under way, and no start begins after them; then the console control
 // handler installed before this call ends the process (console::prepare's).
-// Neither the process nor its children show the system's error boxes.
+// Neither the process nor its children show the system's error boxes. On
+// Windows the children still running when the process ends, however it
+// ends, end with it, where the system lets them join a job of its own.
 void prepare();
 
 // For the end of the process, just before it ends: leaves no child

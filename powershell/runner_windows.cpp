@@ -130,6 +130,11 @@ DWORD WINAPI drainError(void* drain) {
     return 0;
 }
 
+// The job that the children belong to (none where it could not be made):
+// it ends those still running when its one handle, this process's, closes
+// as this process ends, however it ends.
+HANDLE childJob = nullptr;
+
 CommandOutput run(std::string_view cmd) {
     bool cmdOk = true;
     const std::wstring wideCmd = text::widen(cmd, &cmdOk);
@@ -149,7 +154,8 @@ CommandOutput run(std::string_view cmd) {
     retryingTransient(
         [&] {
             const StartingChild gate;
-            started = queryCalls.startProcess(*file, commandLine, ends.nul.h, ends.outWrite.h, ends.errWrite.h);
+            started = queryCalls.startProcess(*file, commandLine, ends.nul.h, ends.outWrite.h, ends.errWrite.h,
+                                              childJob);
             return started.failure;
         },
         win::refusedForNow);
@@ -216,6 +222,19 @@ BOOL WINAPI stopStartingOnControl(DWORD event) {
     return FALSE;
 }
 
+// A job that ends its processes once its last handle is closed, or none
+// where the system makes none. Its handle is not inheritable, so no child
+// holds the job open beyond this process.
+HANDLE makeChildJob() {
+    HANDLE job = ::CreateJobObjectW(nullptr, nullptr);
+    if (job == nullptr) return nullptr;
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    if (::SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits)) return job;
+    ::CloseHandle(job);
+    return nullptr;
+}
+
 }  // namespace
 
 // A child inherits only the handles it is handed (startProcess), whatever
@@ -232,6 +251,12 @@ void prepare() {
     // parent chose stay.
     ::SetErrorMode(::GetErrorMode() | SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
     ::SetConsoleCtrlHandler(stopStartingOnControl, TRUE);
+    // A PowerShell that has not answered when the tool ends (one that waits
+    // for WMI, which may take minutes) would go on hidden: the job ends it
+    // with the tool. The tool itself stays as its parent left it, in its
+    // parent's job or in none. Where no job can be had, or a child cannot
+    // join it, the children run on after the end as they would without.
+    childJob = makeChildJob();
 }
 
 }  // namespace ps

@@ -14,8 +14,8 @@ namespace ps::win {
 struct QueryCalls {
     decltype(&::CreatePipe) createPipe = ::CreatePipe;
     decltype(&::CreateThread) createThread = ::CreateThread;
-    Started (*startProcess)(const std::wstring& file, std::wstring commandLine, HANDLE in, HANDLE out,
-                            HANDLE err) = win::startProcess;
+    Started (*startProcess)(const std::wstring& file, std::wstring commandLine, HANDLE in, HANDLE out, HANDLE err,
+                            HANDLE job) = win::startProcess;
 };
 extern QueryCalls queryCalls;
 

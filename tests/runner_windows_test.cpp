@@ -1,6 +1,7 @@
 // The Windows runner against a real child (child_windows.cpp): how the
 // query reaches it, how the program is found, failures, the calls the
-// system refuses for the moment, and three calls at once.
+// system refuses for the moment, the job of the children, and three calls
+// at once.
 
 #include <atomic>
 #include <cstdlib>
@@ -292,9 +293,9 @@ HANDLE WINAPI refusableThread(LPSECURITY_ATTRIBUTES attributes, SIZE_T stack, LP
     return refuse(Call::Thread) ? nullptr : ::CreateThread(attributes, stack, start, parameter, flags, id);
 }
 ps::win::Started refusableStart(const std::wstring& file, std::wstring commandLine, HANDLE in, HANDLE out,
-                                HANDLE err) {
+                                HANDLE err, HANDLE job) {
     if (refuse(Call::Start)) return {{}, "refused: " + ps::win::systemMessage(refusing.code), refusing.code};
-    return ps::win::startProcess(file, std::move(commandLine), in, out, err);
+    return ps::win::startProcess(file, std::move(commandLine), in, out, err, job);
 }
 
 // The runner's calls refused through its seam while a test runs.
@@ -386,6 +387,44 @@ TEST_F(Refused, AStartRefusedForGoodSpendsTheThreadsBudgetOnce) {
 
     refusing = {Call::Start, ERROR_NOT_ENOUGH_QUOTA, 3};
     EXPECT_EQ(runOnAThreadOfItsOwn("quick").error, "") << "another thread's budget is its own";
+}
+
+// A handle to `job` that may look at it but not add to it: a child's join
+// fails, as it does where a parent's job admits no job inside it.
+ps::win::Handle jobThatRefusesChildren(HANDLE job) {
+    HANDLE queryOnly = nullptr;
+    ::DuplicateHandle(::GetCurrentProcess(), job, ::GetCurrentProcess(), &queryOnly, JOB_OBJECT_QUERY, FALSE, 0);
+    return ps::win::Handle(queryOnly);
+}
+
+// A child started for a job belongs to it, and runs; where it cannot join,
+// it runs all the same, outside.
+TEST_F(Runner, AChildJoinsItsJobOrRunsWithoutIt) {
+    const ps::win::Handle job(::CreateJobObjectW(nullptr, nullptr));
+    ASSERT_NE(job.h, nullptr);
+    const ps::win::Handle readOnly = jobThatRefusesChildren(job.h);
+    ASSERT_NE(readOnly.h, nullptr);
+    const std::wstring file = (root_ / "bin" / "powershell.exe").wstring();
+    for (const bool joins : {true, false}) {
+        SCOPED_TRACE(joins ? "joins" : "cannot join");
+        ps::win::Handle outRead, outWrite;
+        ASSERT_TRUE(::CreatePipe(&outRead.h, &outWrite.h, nullptr, 0));
+        ps::win::Started started = ps::win::startProcess(file, L"powershell -command quick", nullptr, outWrite.h,
+                                                         nullptr, joins ? job.h : readOnly.h);
+        outWrite.reset();
+        ASSERT_EQ(started.error, "");
+        BOOL inJob = !joins;
+        EXPECT_TRUE(::IsProcessInJob(started.process.h, job.h, &inJob));
+        EXPECT_EQ(inJob != FALSE, joins);
+        // The child ends by itself: it was let run.
+        const bool ended = ::WaitForSingleObject(started.process.h, 30000) == WAIT_OBJECT_0;
+        if (!ended) ::TerminateProcess(started.process.h, 1);
+        EXPECT_TRUE(ended) << "still suspended";
+        char answer[64];
+        DWORD n = 0;
+        EXPECT_TRUE(::ReadFile(outRead.h, answer, sizeof answer, &n, nullptr));
+        EXPECT_EQ(std::string(answer, n), std::string("-command\0quick\0", 15));
+    }
 }
 
 }  // namespace
