@@ -13,6 +13,15 @@ function(hwglance_wine_paths target)
   set_property(TARGET ${target} PROPERTY COMPILE_DEFINITIONS "${defs}")
 endfunction()
 
+# The test double is a Windows (GUI) program, which starts without a console
+# of its own. A console program gets a console host that it starts itself,
+# and Wine leaves that host half-started for ever (outside its server, holding
+# the test runner's pipes) where the program is ended while it starts it: as
+# the tool's job ends the PowerShells still starting when the tool ends at
+# once. Windows starts a console host whole; the runner's tests start a
+# console child of their own (hwglance_child).
+target_link_options(powershell_double PRIVATE -mwindows)
+
 # The argument echo and helper child of the runner tests.
 add_executable(hwglance_child child_windows.cpp)
 target_link_options(hwglance_child PRIVATE -municode)
