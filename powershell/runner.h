@@ -15,10 +15,11 @@ struct CommandOutput {
 // Starts `powershell -command <cmd>`, found in the absolute directories of
 // PATH, with an empty standard input. Standard error is collected apart and
 // dropped. A failed start, a non-zero exit status, death by a signal or a
-// failed read give the empty text and an error. On POSIX a start refused
-// for the moment, for want of a free process or descriptor, is first tried
-// again a little later; the retries of all calls from one thread share one
-// short budget (runner_posix.cpp holds it, with its reason).
+// failed read give the empty text and an error. A start refused for the
+// moment (for want of a free process or descriptor, on Windows of memory
+// too) is first tried again a little later; the retries of all calls from
+// one thread share one short budget (transient_retry.h holds it, with its
+// reason).
 CommandOutput PSCommandOutputNoSplit(std::string_view cmd);
 
 // Readies the process for starting children, whatever state its parent
@@ -31,7 +32,9 @@ CommandOutput PSCommandOutputNoSplit(std::string_view cmd);
 // Ctrl+C, Ctrl+Break and closing the console first wait for the starts
 // under way, and no start begins after them; then the console control
 // handler installed before this call ends the process (console::prepare's).
-// Neither the process nor its children show the system's error boxes.
+// Neither the process nor its children show the system's error boxes. On
+// Windows the children still running when the process ends, however it
+// ends, end with it, where the system lets them join a job of its own.
 void prepare();
 
 // For the end of the process, just before it ends: leaves no child

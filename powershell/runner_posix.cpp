@@ -1,19 +1,15 @@
-#include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <climits>
 #include <csignal>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
-#include <initializer_list>
 #include <mutex>
 #include <new>
 #include <optional>
 #include <span>
 #include <string>
 #include <system_error>
-#include <thread>
 #include <utility>
 
 #include <dirent.h>
@@ -31,6 +27,7 @@
 #include "powershell/child_start_posix.h"
 #include "powershell/output.h"
 #include "powershell/runner.h"
+#include "powershell/transient_retry.h"
 #include "text/retry.h"
 
 namespace ps {
@@ -91,40 +88,13 @@ struct Fd {
     }
 };
 
-// A refusal that passes as other processes end: a start refused for want of
-// a process (EAGAIN: the user's RLIMIT_NPROC, the system's or the cgroup's
-// limit on tasks), a pipe or /dev/null refused for want of a descriptor
-// (EMFILE under RLIMIT_NOFILE, ENFILE for the system's table). The other
-// workers' children end within milliseconds and give theirs back, so the
-// call is tried again a little later, as shells do for fork, with waits
-// that double from the first to the longest. The waits are counted against
-// one budget per thread: each worker asks its questions one after another
-// on a thread of its own, so a worker whose children cannot start at all
-// gives up within one budget and shows its label, not one budget per
-// question, and every answer that can be had within it still comes.
-struct RetrySchedule {
-    std::chrono::milliseconds firstWait, longestWait, budget;
-};
-constexpr RetrySchedule kTransientRetry{std::chrono::milliseconds(1), std::chrono::milliseconds(250),
-                                        std::chrono::milliseconds(2000)};
-thread_local std::chrono::milliseconds tRetryLeft = kTransientRetry.budget;
-
-// `attempt()` (0, or an errno) until it succeeds, fails for good, or this
-// thread's budget is spent.
-template <typename Attempt>
-int retryingTransient(Attempt attempt, std::initializer_list<int> transient) {
-    std::chrono::milliseconds wait = kTransientRetry.firstWait;
-    for (;;) {
-        const int rc = attempt();
-        if (rc == 0 || std::find(transient.begin(), transient.end(), rc) == transient.end() ||
-            tRetryLeft.count() <= 0)
-            return rc;
-        const std::chrono::milliseconds now = std::min(wait, tRetryLeft);
-        std::this_thread::sleep_for(now);
-        tRetryLeft -= now;
-        wait = std::min(wait * 2, kTransientRetry.longestWait);
-    }
-}
+// A refusal that passes as other processes end (transient_retry.h): a start
+// refused for want of a process (EAGAIN: the user's RLIMIT_NPROC, the
+// system's or the cgroup's limit on tasks), a pipe or /dev/null refused for
+// want of a descriptor (EMFILE under RLIMIT_NOFILE, ENFILE for the system's
+// table).
+bool noProcessForNow(int code) { return code == EAGAIN; }
+bool noDescriptorForNow(int code) { return code == EMFILE || code == ENFILE; }
 
 struct Pipe {
     Fd read, write;
@@ -368,7 +338,7 @@ int spawn(pid_t& pid, const char* file, char* const argv[], int null, int out, i
 }
 
 int spawnRetrying(pid_t& pid, const char* file, char* const argv[], int null, int out, int err) {
-    return retryingTransient([&] { return spawn(pid, file, argv, null, out, err); }, {EAGAIN});
+    return retryingTransient([&] { return spawn(pid, file, argv, null, out, err); }, noProcessForNow);
 }
 
 // Reads standard output into `text` and drops standard error, both at once,
@@ -407,7 +377,7 @@ CommandOutput run(std::string_view cmd) {
     if (!file) return {{}, std::string(program) + ": not found in PATH"};
 
     ChildEnds ends;
-    if (int code = retryingTransient([&ends] { return ends.open(); }, {EMFILE, ENFILE}); code != 0)
+    if (int code = retryingTransient([&ends] { return ends.open(); }, noDescriptorForNow); code != 0)
         return {{}, systemError(ends.failed, code)};
     Pipe& out = ends.out;
     Pipe& err = ends.err;

@@ -2,9 +2,7 @@
 #include <optional>
 #include <span>
 #include <string>
-#include <thread>
 #include <utility>
-#include <vector>
 
 #include <windows.h>
 
@@ -12,14 +10,19 @@
 #include "powershell/output.h"
 #include "powershell/process_windows.h"
 #include "powershell/runner.h"
+#include "powershell/runner_windows_internal.h"
+#include "powershell/transient_retry.h"
 #include "text/utf16.h"
 
 namespace ps {
+
+win::QueryCalls win::queryCalls;
 
 namespace {
 
 using win::Handle;
 using win::lastError;
+using win::queryCalls;
 
 // CreateProcessW creates the child's first thread suspended and lets it run
 // only at its very end: a process that ends in between leaves the child
@@ -82,6 +85,56 @@ DWORD readAll(HANDLE pipe, OutputCollector* collected) noexcept {
     }
 }
 
+// GetLastError() after a failed call, never 0: a call that failed without
+// saying why has failed all the same.
+DWORD failureCode() {
+    const DWORD code = ::GetLastError();
+    return code != 0 ? code : ERROR_GEN_FAILURE;
+}
+
+// The child's standard input, and both ends of the pipes for its output and
+// its error. Created not inheritable: startProcess hands the child its own
+// ends only.
+struct ChildEnds {
+    Handle outRead, outWrite, errRead, errWrite, nul;
+    const char* failed = nullptr;  // what could not be made
+
+    // All of them, or none: a worker that waits for another try holds
+    // nothing meanwhile. 0, or the error of the failed call.
+    DWORD open() {
+        DWORD code = 0;
+        failed = "CreatePipe";
+        if (!queryCalls.createPipe(&outRead.h, &outWrite.h, nullptr, 0) ||
+            !queryCalls.createPipe(&errRead.h, &errWrite.h, nullptr, 0)) {
+            code = failureCode();
+        } else {
+            failed = "NUL";
+            nul = Handle(::CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+            if (nul.h == nullptr) code = failureCode();
+        }
+        if (code != 0) *this = ChildEnds{{}, {}, {}, {}, {}, failed};
+        return code;
+    }
+};
+
+// Standard error, drained on a thread of its own.
+struct ErrorDrain {
+    HANDLE pipe;
+    DWORD error = 0;  // of its read
+};
+
+DWORD WINAPI drainError(void* drain) {
+    auto* mine = static_cast<ErrorDrain*>(drain);
+    mine->error = readAll(mine->pipe, nullptr);
+    return 0;
+}
+
+// The job that the children belong to (none where it could not be made):
+// it ends those still running when its one handle, this process's, closes
+// as this process ends, however it ends.
+HANDLE childJob = nullptr;
+
 CommandOutput run(std::string_view cmd) {
     bool cmdOk = true;
     const std::wstring wideCmd = text::widen(cmd, &cmdOk);
@@ -90,45 +143,50 @@ CommandOutput run(std::string_view cmd) {
     const std::optional<std::wstring> file = findInPath(L"powershell");
     if (!file) return {{}, "powershell: not found in PATH"};
 
-    // Created not inheritable: startProcess hands the child its own ends only.
-    Handle outRead, outWrite, errRead, errWrite;
-    if (!::CreatePipe(&outRead.h, &outWrite.h, nullptr, 0) || !::CreatePipe(&errRead.h, &errWrite.h, nullptr, 0))
-        return {{}, lastError("CreatePipe")};
-    Handle nul(::CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                             FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (nul.h == nullptr) return {{}, lastError("NUL")};
+    ChildEnds ends;
+    if (const DWORD code = retryingTransient([&ends] { return ends.open(); }, win::refusedForNow); code != 0)
+        return {{}, std::string(ends.failed) + ": " + win::systemMessage(code)};
 
     const std::wstring commandLine = win::commandLine(*file, {L"-command", wideCmd});
     win::Started started;
-    {
-        const StartingChild gate;
-        started = win::startProcess(*file, commandLine, nul.h, outWrite.h, errWrite.h);
-    }
+    // The gate is held for each try alone, not across the waits between
+    // them, which would hold the end up.
+    retryingTransient(
+        [&] {
+            const StartingChild gate;
+            started = queryCalls.startProcess(*file, commandLine, ends.nul.h, ends.outWrite.h, ends.errWrite.h,
+                                              childJob);
+            return started.failure;
+        },
+        win::refusedForNow);
     if (started.process.h == nullptr) return {{}, started.error};
     Handle process = std::move(started.process);
     // Only the child holds the write ends now, so the reads end with it.
-    outWrite.reset();
-    errWrite.reset();
-    nul.reset();
+    ends.outWrite.reset();
+    ends.errWrite.reset();
+    ends.nul.reset();
 
     // Standard error is drained on a thread of its own while standard
     // output is read here, so neither pipe can fill up and stall the child.
-    DWORD errReadError = 0;
-    std::optional<std::thread> drainer;
-    try {
-        drainer.emplace([&errReadError, pipe = errRead.h] { errReadError = readAll(pipe, nullptr); });
-    } catch (...) {
-        return {{}, "no thread for standard error"};  // ~Handle ends the pipes; the child sees them broken
-    }
+    ErrorDrain drain{ends.errRead.h};
+    Handle drainer;
+    const DWORD threadError = retryingTransient(
+        [&] {
+            drainer = Handle(queryCalls.createThread(nullptr, 0, drainError, &drain, 0, nullptr));
+            return drainer.h != nullptr ? 0 : failureCode();
+        },
+        win::refusedForNow);
+    // ~Handle ends the pipes; the child sees them broken.
+    if (threadError != 0) return {{}, "no thread for standard error: " + win::systemMessage(threadError)};
     OutputCollector collected;
-    const DWORD outReadError = readAll(outRead.h, &collected);
-    drainer->join();
+    const DWORD outReadError = readAll(ends.outRead.h, &collected);
+    ::WaitForSingleObject(drainer.h, INFINITE);
 
     if (::WaitForSingleObject(process.h, INFINITE) != WAIT_OBJECT_0) return {{}, lastError("WaitForSingleObject")};
     DWORD status = 0;
     if (!::GetExitCodeProcess(process.h, &status)) return {{}, lastError("GetExitCodeProcess")};
-    if (outReadError != 0 || errReadError != 0)
-        return {{}, "read: " + win::systemMessage(outReadError != 0 ? outReadError : errReadError)};
+    if (outReadError != 0 || drain.error != 0)
+        return {{}, "read: " + win::systemMessage(outReadError != 0 ? outReadError : drain.error)};
     if (status != 0) return {{}, text::narrow(*file) + ": exit status " + std::to_string(status)};
     std::optional<std::string> answer = collected.take();
     if (!answer) return {{}, "out of memory"};
@@ -164,6 +222,19 @@ BOOL WINAPI stopStartingOnControl(DWORD event) {
     return FALSE;
 }
 
+// A job that ends its processes once its last handle is closed, or none
+// where the system makes none. Its handle is not inheritable, so no child
+// holds the job open beyond this process.
+HANDLE makeChildJob() {
+    HANDLE job = ::CreateJobObjectW(nullptr, nullptr);
+    if (job == nullptr) return nullptr;
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    if (::SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits)) return job;
+    ::CloseHandle(job);
+    return nullptr;
+}
+
 }  // namespace
 
 // A child inherits only the handles it is handed (startProcess), whatever
@@ -180,6 +251,12 @@ void prepare() {
     // parent chose stay.
     ::SetErrorMode(::GetErrorMode() | SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
     ::SetConsoleCtrlHandler(stopStartingOnControl, TRUE);
+    // A PowerShell that has not answered when the tool ends (one that waits
+    // for WMI, which may take minutes) would go on hidden: the job ends it
+    // with the tool. The tool itself stays as its parent left it, in its
+    // parent's job or in none. Where no job can be had, or a child cannot
+    // join it, the children run on after the end as they would without.
+    childJob = makeChildJob();
 }
 
 }  // namespace ps

@@ -16,12 +16,16 @@
 //   reading <the mode while the tool waits for its Enter>
 //   next <the line read afterwards, "\r" and "\n" shown as such>
 
+#include <chrono>
 #include <cstdio>
 #include <cwchar>
 #include <string>
 #include <vector>
 
 #include <windows.h>
+
+#include "powershell/process_windows.h"
+#include "powershell/transient_retry.h"
 
 namespace {
 
@@ -117,8 +121,19 @@ int wmain(int argc, wchar_t** argv) {
     start.hStdError = outWrite;
     PROCESS_INFORMATION tool{};
     std::wstring commandLine = L"\"" + std::wstring(argv[1]) + L"\"";
-    if (!::CreateProcessW(argv[1], commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &start, &tool))
-        return 5;
+    // Under load Wine's CreateProcessW fails now and then, when the new
+    // process dies in its own start-up: tried again as the tool tries its
+    // own starts.
+    std::chrono::milliseconds left = ps::kTransientRetry.budget;
+    ps::retryingTransient(
+        [&]() -> DWORD {
+            return ::CreateProcessW(argv[1], commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &start,
+                                    &tool)
+                       ? 0
+                       : ::GetLastError();
+        },
+        ps::win::refusedForNow, left);
+    if (tool.hProcess == nullptr) return 5;
     ::CloseHandle(outWrite);
 
     std::string out;

@@ -4,8 +4,12 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <system_error>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -108,6 +112,56 @@ TEST_F(TheEnd, LeavesNoChildHalfStarted) {
         win::endChildrenOf(tool.process.h);
     }
     EXPECT_EQ(suspended, 0) << "of " << children << " children left running by " << kRuns << " runs";
+}
+
+bool isPowerShell(HANDLE process) {
+    wchar_t name[MAX_PATH];
+    DWORD size = MAX_PATH;
+    if (!::QueryFullProcessImageNameW(process, 0, name, &size)) return false;
+    const std::wstring_view path(name, size);
+    return path.size() >= 15 && ::_wcsicmp(path.substr(path.size() - 15).data(), L"\\powershell.exe") == 0;
+}
+
+// PowerShells that never answer (as one waiting for WMI may not for
+// minutes) do not outlive the tool: ended by Enter, it ends at once, and so
+// do they. Each double would otherwise wait until the test removes its
+// folder. The test program runs in a job of its own (start_windows.h), so
+// the tool's job for its children is one within that job here, as it is
+// on Windows 8 and later wherever the tool's parent has it in a job.
+TEST_F(TheEnd, EndsThePowerShellsThatHaveNotAnswered) {
+    const char* queries[] = {"cpu-name", "memory", "disk"};
+    for (const std::string query : queries) {
+        write(query + ".after", "never");
+        write(query + ".state", "");  // each double writes its own as it starts
+    }
+    win::Handle inRead, inWrite;
+    ASSERT_TRUE(::CreatePipe(&inRead.h, &inWrite.h, nullptr, 0));
+    const win::Handle nul = openNul(GENERIC_WRITE);
+    const win::StartedTool tool = start(inRead.h, nul.h, nul.h);
+    ASSERT_EQ(tool.error, "");
+    inRead.reset();
+
+    auto started = [&] {
+        return std::all_of(std::begin(queries), std::end(queries), [&](const std::string& query) {
+            std::error_code ec;
+            return fs::file_size(fixtures_ / (query + ".state"), ec) > 0;
+        });
+    };
+    for (int i = 0; i < 2000 && !started(); ++i) ::Sleep(10);
+    ASSERT_TRUE(started()) << "the three doubles did not start";
+    std::vector<win::Handle> doubles;
+    for (win::Handle& child : win::childrenOf(tool.process.h))
+        if (isPowerShell(child.h)) doubles.push_back(std::move(child));
+    EXPECT_EQ(doubles.size(), 3u);
+
+    DWORD n = 0;
+    ASSERT_TRUE(::WriteFile(inWrite.h, "\n\n", 2, &n, nullptr));
+    EXPECT_EQ(::WaitForSingleObject(tool.process.h, 10000), WAIT_OBJECT_0) << "the tool did not end";
+    int running = 0;
+    for (const win::Handle& child : doubles)
+        if (::WaitForSingleObject(child.h, 10000) != WAIT_OBJECT_0) ++running;
+    EXPECT_EQ(running, 0) << "of " << doubles.size() << " doubles still running 10 s after the tool ended";
+    win::endChildrenOf(tool.process.h);
 }
 
 // A PowerShell that crashes must end at once, so that its line shows its

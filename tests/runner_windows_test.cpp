@@ -1,12 +1,14 @@
 // The Windows runner against a real child (child_windows.cpp): how the
-// query reaches it, how the program is found, failures, and three calls at
-// once.
+// query reaches it, how the program is found, failures, the calls the
+// system refuses for the moment, the job of the children, and three calls
+// at once.
 
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <new>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -17,7 +19,9 @@
 #include "hardware/cpu_parse.h"
 #include "hardware/disk_parse.h"
 #include "hardware/memory_parse.h"
+#include "powershell/process_windows.h"
 #include "powershell/runner.h"
+#include "powershell/runner_windows_internal.h"
 #include "support/temp_folder.h"
 
 namespace fs = std::filesystem;
@@ -258,6 +262,169 @@ TEST_F(Runner, CallsAtOnceEachEndWithTheirOwnChild) {
     EXPECT_EQ(failed, 0);
     EXPECT_EQ(slow.text, "held");
     EXPECT_EQ(slow.error, "");
+}
+
+// The calls of a query refused as the system refuses them for the moment:
+// the first `refusals` calls of one kind fail with `code` (all of them,
+// below 0), then they go through to the system.
+enum class Call { Pipe, Thread, Start };
+struct Refusing {
+    Call call = Call::Start;
+    DWORD code = 0;
+    int refusals = 0;  // left to refuse
+    int made = 0;      // calls of that kind, refused or not
+};
+Refusing refusing;
+
+bool refuse(Call call) {
+    if (refusing.call != call) return false;
+    ++refusing.made;
+    if (refusing.refusals == 0) return false;
+    if (refusing.refusals > 0) --refusing.refusals;
+    ::SetLastError(refusing.code);
+    return true;
+}
+
+BOOL WINAPI refusablePipe(PHANDLE read, PHANDLE write, LPSECURITY_ATTRIBUTES attributes, DWORD size) {
+    return refuse(Call::Pipe) ? FALSE : ::CreatePipe(read, write, attributes, size);
+}
+HANDLE WINAPI refusableThread(LPSECURITY_ATTRIBUTES attributes, SIZE_T stack, LPTHREAD_START_ROUTINE start,
+                              void* parameter, DWORD flags, LPDWORD id) {
+    return refuse(Call::Thread) ? nullptr : ::CreateThread(attributes, stack, start, parameter, flags, id);
+}
+ps::win::Started refusableStart(const std::wstring& file, std::wstring commandLine, HANDLE in, HANDLE out,
+                                HANDLE err, HANDLE job) {
+    if (refuse(Call::Start)) return {{}, "refused: " + ps::win::systemMessage(refusing.code), refusing.code};
+    return ps::win::startProcess(file, std::move(commandLine), in, out, err, job);
+}
+
+// The runner's calls refused through its seam while a test runs.
+class Refused : public Runner {
+protected:
+    void SetUp() override {
+        Runner::SetUp();
+        ps::win::queryCalls = {refusablePipe, refusableThread, refusableStart};
+    }
+    void TearDown() override {
+        ps::win::queryCalls = {};
+        refusing = {};
+        Runner::TearDown();
+    }
+    // On a thread of its own, as a worker asks, with that thread's whole
+    // budget of retries to spend.
+    static ps::CommandOutput runOnAThreadOfItsOwn(std::string_view cmd) {
+        ps::CommandOutput out;
+        std::thread([&] { out = run(cmd); }).join();
+        return out;
+    }
+};
+
+struct Refusal {
+    const char* name;
+    Call call;
+    DWORD code;
+    bool passes;  // whether the runner takes it for a refusal for the moment
+};
+void PrintTo(const Refusal& r, std::ostream* os) { *os << r.name; }
+
+class ARefusal : public Refused, public ::testing::WithParamInterface<Refusal> {};
+
+// A refusal for the moment is tried again until the call goes through, and
+// the answer comes; any other fails the call at the first refusal, without
+// a wait.
+TEST_P(ARefusal, IsTriedAgainOnlyWhereItPasses) {
+    const Refusal& r = GetParam();
+    refusing = {r.call, r.code, 3};
+    const ps::CommandOutput out = runOnAThreadOfItsOwn("quick");
+    if (r.passes) {
+        EXPECT_EQ(out.error, "");
+        EXPECT_EQ(out.text, std::string("-command\0quick\0", 15));
+        EXPECT_EQ(refusing.refusals, 0);
+    } else {
+        EXPECT_EQ(out.text, "");
+        EXPECT_NE(out.error.find("(" + std::to_string(r.code) + ")"), std::string::npos) << out.error;
+        EXPECT_EQ(refusing.made, 1) << "tried again";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ARefusal,
+    ::testing::Values(
+        // A new process that died in its own start-up (Wine, under load).
+        Refusal{"StartInternalError", Call::Start, ERROR_INTERNAL_ERROR, true},
+        // A job's limit on its processes.
+        Refusal{"StartNotEnoughQuota", Call::Start, ERROR_NOT_ENOUGH_QUOTA, true},
+        Refusal{"StartCommitmentLimit", Call::Start, ERROR_COMMITMENT_LIMIT, true},
+        // The desktop heap.
+        Refusal{"StartNoSystemResources", Call::Start, ERROR_NO_SYSTEM_RESOURCES, true},
+        Refusal{"StartNotEnoughMemory", Call::Start, ERROR_NOT_ENOUGH_MEMORY, true},
+        Refusal{"PipeNoSystemResources", Call::Pipe, ERROR_NO_SYSTEM_RESOURCES, true},
+        Refusal{"ThreadNotEnoughMemory", Call::Thread, ERROR_NOT_ENOUGH_MEMORY, true},
+        // No wait makes these pass: a file that is no program, a policy.
+        Refusal{"StartBadExeFormat", Call::Start, ERROR_BAD_EXE_FORMAT, false},
+        Refusal{"StartAccessDenied", Call::Start, ERROR_ACCESS_DENIED, false},
+        Refusal{"PipeAccessDenied", Call::Pipe, ERROR_ACCESS_DENIED, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A start that never goes through costs one budget per thread, not one per
+// call: the worker's next question fails at its first refusal, and so its
+// line shows its label within a few seconds, while another worker still
+// has its own budget.
+TEST_F(Refused, AStartRefusedForGoodSpendsTheThreadsBudgetOnce) {
+    refusing = {Call::Start, ERROR_NOT_ENOUGH_QUOTA, -1};
+    ps::CommandOutput first, second;
+    int madeFirst = 0;
+    std::thread([&] {
+        first = run("quick");
+        madeFirst = refusing.made;
+        second = run("quick");
+    }).join();
+    const int madeSecond = refusing.made - madeFirst;
+    EXPECT_NE(first.error, "");
+    EXPECT_NE(second.error, "");
+    EXPECT_GT(madeFirst, 5) << "too few tries for waits that double up to a budget";
+    EXPECT_EQ(madeSecond, 1) << "the thread's budget was spent";
+
+    refusing = {Call::Start, ERROR_NOT_ENOUGH_QUOTA, 3};
+    EXPECT_EQ(runOnAThreadOfItsOwn("quick").error, "") << "another thread's budget is its own";
+}
+
+// A handle to `job` that may look at it but not add to it: a child's join
+// fails, as it does where a parent's job admits no job inside it.
+ps::win::Handle jobThatRefusesChildren(HANDLE job) {
+    HANDLE queryOnly = nullptr;
+    ::DuplicateHandle(::GetCurrentProcess(), job, ::GetCurrentProcess(), &queryOnly, JOB_OBJECT_QUERY, FALSE, 0);
+    return ps::win::Handle(queryOnly);
+}
+
+// A child started for a job belongs to it, and runs; where it cannot join,
+// it runs all the same, outside.
+TEST_F(Runner, AChildJoinsItsJobOrRunsWithoutIt) {
+    const ps::win::Handle job(::CreateJobObjectW(nullptr, nullptr));
+    ASSERT_NE(job.h, nullptr);
+    const ps::win::Handle readOnly = jobThatRefusesChildren(job.h);
+    ASSERT_NE(readOnly.h, nullptr);
+    const std::wstring file = (root_ / "bin" / "powershell.exe").wstring();
+    for (const bool joins : {true, false}) {
+        SCOPED_TRACE(joins ? "joins" : "cannot join");
+        ps::win::Handle outRead, outWrite;
+        ASSERT_TRUE(::CreatePipe(&outRead.h, &outWrite.h, nullptr, 0));
+        ps::win::Started started = ps::win::startProcess(file, L"powershell -command quick", nullptr, outWrite.h,
+                                                         nullptr, joins ? job.h : readOnly.h);
+        outWrite.reset();
+        ASSERT_EQ(started.error, "");
+        BOOL inJob = !joins;
+        EXPECT_TRUE(::IsProcessInJob(started.process.h, job.h, &inJob));
+        EXPECT_EQ(inJob != FALSE, joins);
+        // The child ends by itself: it was let run.
+        const bool ended = ::WaitForSingleObject(started.process.h, 30000) == WAIT_OBJECT_0;
+        if (!ended) ::TerminateProcess(started.process.h, 1);
+        EXPECT_TRUE(ended) << "still suspended";
+        char answer[64];
+        DWORD n = 0;
+        EXPECT_TRUE(::ReadFile(outRead.h, answer, sizeof answer, &n, nullptr));
+        EXPECT_EQ(std::string(answer, n), std::string("-command\0quick\0", 15));
+    }
 }
 
 }  // namespace

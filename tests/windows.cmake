@@ -13,6 +13,15 @@ function(hwglance_wine_paths target)
   set_property(TARGET ${target} PROPERTY COMPILE_DEFINITIONS "${defs}")
 endfunction()
 
+# The test double is a Windows (GUI) program, which starts without a console
+# of its own. A console program gets a console host that it starts itself,
+# and Wine leaves that host half-started for ever (outside its server, holding
+# the test runner's pipes) where the program is ended while it starts it: as
+# the tool's job ends the PowerShells still starting when the tool ends at
+# once. Windows starts a console host whole; the runner's tests start a
+# console child of their own (hwglance_child).
+target_link_options(powershell_double PRIVATE -mwindows)
+
 # The argument echo and helper child of the runner tests.
 add_executable(hwglance_child child_windows.cpp)
 target_link_options(hwglance_child PRIVATE -municode)
@@ -25,6 +34,7 @@ add_dependencies(runner_tests hwglance_child)
 # A parent that owns a console, for the tests of the tool at a console.
 add_executable(hwglance_console_parent console_parent_windows.cpp)
 target_link_options(hwglance_console_parent PRIVATE -municode)
+target_link_libraries(hwglance_console_parent PRIVATE powershell)  # its start of the tool retried as the tool's own
 hwglance_defaults(hwglance_console_parent)
 
 # Pure Windows pieces: quoting, the PATH lookup and the console's reads.

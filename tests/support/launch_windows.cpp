@@ -120,7 +120,7 @@ ToolResult runTool(const ToolRun& run) {
     ::WaitForSingleObject(process.h, INFINITE);
     DWORD status = 0;
     if (!result.timedOut && ::GetExitCodeProcess(process.h, &status)) result.status = static_cast<int>(status);
-    // The tool leaves its children running when it ends, as it should; they
+    // The tool's job ends its children with it; any it could not put there
     // go with the run, so that none outlives its test.
     win::endChildrenOf(process.h);
     if (run.input == ToolRun::Input::File) {

@@ -1,5 +1,6 @@
 #include "support/start_windows.h"
 
+#include <chrono>
 #include <optional>
 #include <cstdio>
 #include <utility>
@@ -7,6 +8,7 @@
 #include <tlhelp32.h>
 
 #include "powershell/command_line_windows.h"
+#include "powershell/transient_retry.h"
 #include "text/utf16.h"
 
 namespace testing_support::win {
@@ -67,7 +69,8 @@ ps::win::Started startSharingTheConsole(const std::wstring& file, std::wstring c
         ::CloseHandle(process.hThread);
         started.process = Handle(process.hProcess);
     } else {
-        started.error = ps::win::lastError("CreateProcessW");
+        started.failure = ::GetLastError();
+        started.error = "CreateProcessW: " + ps::win::systemMessage(started.failure);
     }
     for (HANDLE h : {in, out, err}) ::SetHandleInformation(h, HANDLE_FLAG_INHERIT, 0);
     return started;
@@ -87,9 +90,18 @@ StartedTool start(const std::string& program, const std::vector<std::string>& ar
     {
         const Setting pathSetting(L"PATH", path);
         const Setting fixturesSetting(L"HWGLANCE_FIXTURES", text::widen(fixtures));
-        std::wstring commandLine = ps::win::commandLine(file, wideArgs);
-        started = shareConsole ? startSharingTheConsole(file, std::move(commandLine), in, out, err)
-                               : ps::win::startProcess(file, std::move(commandLine), in, out, err);
+        const std::wstring commandLine = ps::win::commandLine(file, wideArgs);
+        // Under load Wine's CreateProcessW fails now and then, when the new
+        // process dies in its own start-up: tried again as the tool tries
+        // its own starts, within a budget for this start alone.
+        std::chrono::milliseconds left = ps::kTransientRetry.budget;
+        ps::retryingTransient(
+            [&] {
+                started = shareConsole ? startSharingTheConsole(file, commandLine, in, out, err)
+                                       : ps::win::startProcess(file, commandLine, in, out, err);
+                return started.failure;
+            },
+            ps::win::refusedForNow, left);
     }
     StartedTool tool{std::move(started.process), 0, std::move(started.error)};
     if (tool.process.h != nullptr) tool.id = ::GetProcessId(tool.process.h);
