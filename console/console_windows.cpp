@@ -193,7 +193,8 @@ bool writeOnItsOwnThread(HANDLE out, std::string_view line) noexcept {
     if (HANDLE in = changedInput.load(); in != nullptr) ::SetConsoleMode(in, foundMode);
     // TerminateProcess, unlike ExitProcess (and so exit or _Exit), runs no
     // DLL detach code, which could wait for a lock held by a worker that is
-    // stopped midway; the workers and their children are left as they are.
+    // stopped midway. The workers stop where they are; their children end
+    // with the process, through the runner's job, where they joined it.
     ::TerminateProcess(::GetCurrentProcess(), status);
     for (;;) ::Sleep(INFINITE);  // termination is under way
 }

@@ -32,9 +32,10 @@ CommandOutput PSCommandOutputNoSplit(std::string_view cmd);
 // Ctrl+C, Ctrl+Break and closing the console first wait for the starts
 // under way, and no start begins after them; then the console control
 // handler installed before this call ends the process (console::prepare's).
-// Neither the process nor its children show the system's error boxes. On
-// Windows the children still running when the process ends, however it
-// ends, end with it, where the system lets them join a job of its own.
+// Neither the process nor its children show the system's error boxes. The
+// children still running when the process ends, however it ends, end with
+// it: on POSIX by the kernel, on Windows through a job of the process's own,
+// where the system lets them join one.
 void prepare();
 
 // For the end of the process, just before it ends: leaves no child
