@@ -106,9 +106,14 @@ fails unread-copy "$memory" "/run/udev/data/+dmi:id: Is a directory"
 rmdir "$root/run/udev/data/+dmi:id" || exit 1
 
 # The table that only root may read, read by nobody: without udev's copy
-# no module and no failure, with it the copy's modules.
+# no module and no failure, with it the copy's modules. Nobody runs copies
+# of the programs in the test's own folder, as the build's may lie where
+# only root may look (root's home).
 command -v setpriv >/dev/null || fail "no setpriv on this machine (util-linux)"
 as_nobody="setpriv --reuid=65534 --regid=65534 --clear-groups"
+mkdir "$tmp/programs" && cp "$tool" "$standin/powershell" "$tmp/programs/" && chmod 755 "$tmp/programs" || exit 1
+tool=$tmp/programs/$(basename -- "$tool")
+standin=$tmp/programs
 : >"$root/sys/firmware/dmi/tables/DMI" && chmod 0 "$root/sys/firmware/dmi/tables/DMI" || exit 1
 # shellcheck disable=SC2086 # the user's command is words by design
 $as_nobody "$standin/powershell" -command "$memory" >"$tmp/kept.answer" 2>"$tmp/kept.reason" ||
