@@ -36,10 +36,14 @@ cmake --build "$build" -j "$jobs"
 # run without TMPDIR. Its server then makes its folder in /tmp (mkdtemp,
 # wine-XXXXXX) and writes that folder's name into the prefix's file
 # "wineserver". The server ends with the stage, and its folders with it.
+# Nor does Wine load its Wayland driver: where XDG_RUNTIME_DIR is unset
+# (the same places), Wine 10's writes "error: XDG_RUNTIME_DIR is invalid or
+# not set in the environment." to the standard error of a program in a
+# console, amid the program's lines.
 wine="$build/wine"
 unset TMPDIR
 export WINEPREFIX="$wine/prefix" WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d;winewayland.drv=d"
 cleanup() {
   "$server" -k 2>/dev/null || true
   "$server" -w 2>/dev/null || true
@@ -161,7 +165,8 @@ status=0
 shown="$(timeout 30 script -qfec "env WINEPATH='Z:${build//\//\\}\\tests\\double' \
   HWGLANCE_FIXTURES='$root/tests/fixtures/realistic' '$loader' '$exe'" /dev/null <"$typing" | tr -d '\r')" || status=$?
 kill "$typist" 2>/dev/null || true
-printf '%s\n' "$shown" | sed 's/\x1b\[[0-9;?]*[A-Za-z]//g'
+shown="$(printf '%s\n' "$shown" | sed 's/\x1b\[[0-9;?]*[A-Za-z]//g')"
+printf '%s\n' "$shown"
 if [[ $status -ne 0 ]]; then
   echo "stage-20-windows: in a console the tool did not end cleanly (status $status)" >&2
   exit 1
@@ -169,4 +174,10 @@ fi
 for want in "查看硬件(CPU、内存、硬盘)小工具" "CPU:1 * Intel(R) Core(TM) i7-8700 CPU @ 3.20GHz 6核 12线程"; do
   grep -qF "$want" <<<"$shown" || { echo "stage-20-windows: the console shows no \"$want\"" >&2; exit 1; }
 done
+# The console shows the report and the typed x, and nothing else.
+other="$(grep -Ev '^(查看硬件.*|CPU:.*|Memory:.*|Disk:.*|x|)$' <<<"$shown" || true)"
+if [[ -n "$other" ]]; then
+  echo "stage-20-windows: the console shows more than the report and the x typed: $other" >&2
+  exit 1
+fi
 echo "== stage-20-windows passed"

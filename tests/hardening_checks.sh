@@ -63,19 +63,27 @@ exec "$cxx" "\$@"
 WRAPPER
 chmod +x "$tmp/speaking/c++"
 # German and French locales of the test's own (LOCPATH), where this
-# machine has their sources (Debian's locales).
+# machine has their sources (Debian's locales). The cases where LANGUAGE
+# picks the language run in one of them, not in C.UTF-8: from glibc 2.39 on
+# (Debian 13) the C library ignores LANGUAGE in C.UTF-8 as it does in C,
+# and a compiler speaks English there.
 mkdir "$tmp/locales" || exit 1
 for locale in de_DE fr_FR; do
+    [ -f "/usr/share/i18n/locales/$locale" ] || continue
     localedef -i "$locale" -f UTF-8 "$tmp/locales/$locale.UTF-8" >"$tmp/localedef.log" 2>&1 ||
-        rm -rf "$tmp/locales/$locale.UTF-8"
+        fail "localedef cannot build $locale.UTF-8 from its source: $(tail -n 5 "$tmp/localedef.log")"
 done
+# speaking VARIABLE=VALUE... COMMAND...: COMMAND in the test's locales,
+# under that environment and none of the caller's language settings.
+speaking() {
+    env -u LANG -u LANGUAGE -u LC_ALL -u LC_MESSAGES -u LC_CTYPE LOCPATH="$tmp/locales" "$@"
+}
 # found NAME VARIABLE=VALUE...: the compile flags the checks find with the
 # speaking compiler under that environment.
 found() {
     _name=$1
     shift
-    env -u LANG -u LANGUAGE -u LC_ALL -u LC_MESSAGES LOCPATH="$tmp/locales" "$@" \
-        "$cmake" -S "$root/tests/hardening_checks" -B "$tmp/speaking/$_name" -DHWGLANCE_ROOT="$root" \
+    speaking "$@" "$cmake" -S "$root/tests/hardening_checks" -B "$tmp/speaking/$_name" -DHWGLANCE_ROOT="$root" \
         -DCMAKE_CXX_COMPILER="$tmp/speaking/c++" >"$tmp/speaking/$_name.log" 2>&1 ||
         fail "$_name: the configure failed: $(tail -n 20 "$tmp/speaking/$_name.log")"
     sed -n 's/^-- compile: //p' "$tmp/speaking/$_name.log"
@@ -84,25 +92,33 @@ english=$(found english LC_ALL=C)
 case $english in
     *-fstack-protector-strong*) fail "english: the stack protector taken, though the compiler said it cannot ($english)" ;;
 esac
-while IFS='|' read -r name locale environment; do
-    if [ -n "$locale" ] && [ ! -d "$tmp/locales/$locale" ]; then
+# NAME|LOCALE|SAYS|ENVIRONMENT: under ENVIRONMENT, which needs the test's
+# LOCALE, the compiler's message starts with SAYS, in the language that
+# ENVIRONMENT picks: LANGUAGE over LANG and over LC_ALL, LC_ALL over LANG,
+# LC_MESSAGES over LANG.
+while IFS='|' read -r name locale says environment; do
+    if [ ! -d "$tmp/locales/$locale" ]; then
         echo "skipped: $name, as this machine has no source for the $locale locale (Debian's locales)"
         continue
     fi
     # shellcheck disable=SC2086 # the environment is words by design
-    said=$(env LOCPATH="$tmp/locales" $environment "$tmp/speaking/c++" -fstack-protector-strong -E -x c++ /dev/null 2>&1 >/dev/null)
+    said=$(speaking $environment "$tmp/speaking/c++" -fstack-protector-strong -E -x c++ /dev/null 2>&1 >/dev/null)
     case $said in
-        *" warning: "*) fail "$name: the compiler speaks English there ($said), so the case shows nothing" ;;
+        "cc1plus: $says"*) ;;
+        *)
+            fail "$name: the compiler does not say \"$says\" there ($said), so the case shows nothing"
+            continue
+            ;;
     esac
     # shellcheck disable=SC2086
     flags=$(found "$name" $environment)
     [ "$flags" = "$english" ] || fail "$name: the checks found \"$flags\", in English \"$english\" (the compiler said: $said)"
 done <<EOF2
-lang_de||LANGUAGE=de LANG=C.UTF-8
-language_fr||LANGUAGE=fr LC_ALL=C.UTF-8
-lang|de_DE.UTF-8|LANG=de_DE.UTF-8
-lc_all|de_DE.UTF-8|LC_ALL=de_DE.UTF-8
-lc_messages|fr_FR.UTF-8|LANG=C.UTF-8 LC_MESSAGES=fr_FR.UTF-8
+language_over_lang|fr_FR.UTF-8|Warnung: |LANGUAGE=de LANG=fr_FR.UTF-8
+language_over_lc_all|de_DE.UTF-8|attention : |LANGUAGE=fr LC_ALL=de_DE.UTF-8
+lang|de_DE.UTF-8|Warnung: |LANG=de_DE.UTF-8
+lc_all|de_DE.UTF-8|Warnung: |LANG=fr_FR.UTF-8 LC_ALL=de_DE.UTF-8
+lc_messages|fr_FR.UTF-8|attention : |LANG=C.UTF-8 LC_MESSAGES=fr_FR.UTF-8
 EOF2
 
 finish "the hardening checks take a flag over an unrelated warning, leave it out over the compiler's message for it" \

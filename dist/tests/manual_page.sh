@@ -26,9 +26,11 @@ command -v man >/dev/null || {
 }
 
 # as_shown FILE: the page's text as an ASCII terminal shows it: a UTF-8
-# device's hyphen and quotation marks are ASCII's there.
+# device's hyphen and quotation marks are ASCII's there. Each is replaced
+# as its whole UTF-8 sequence, never in a bracket: the test may run in no
+# locale at all, where sed takes a bracket's bytes one by one.
 as_shown() {
-    sed 's/‐/-/g; s/[“”]/"/g' "$1"
+    sed 's/‐/-/g; s/“/"/g; s/”/"/g' "$1"
 }
 
 # render NAME LOCALE: the page as `man -l` formats it in LOCALE (empty for
@@ -81,7 +83,17 @@ has() {
 has "<view hardware>(CPU, <memory>, <hard disk>)<small tool>"
 has "-- made in Varnello(2022<year>3<month>26<day>)"
 has "CPU:1 * Intel(R) Core(TM) i7-8700 CPU @ 3.20GHz 6<cores> 12<threads>"
-sed 's/^ *//' "$tmp/c" | tr '\n' ' ' | grep -Fq 'its date is 26 March 2022' ||
+# prose TEXT: the page's running text holds TEXT, its lines joined, a word
+# that groff hyphenated at a line's end whole again, and the spaces that
+# justify a line squeezed: where groff breaks and pads the lines does not
+# matter.
+prose() {
+    sed 's/^ *//' "$tmp/c" | sed -e :a -e '/[[:alpha:]]-$/{' -e N -e 's/-\n//' -e ba -e '}' |
+        tr '\n' ' ' | tr -s ' ' | grep -Fq -- "$1"
+}
+prose 'The banner is Chinese for "a small tool to view the hardware (CPU, memory, hard disk)", its items separated by the Chinese list comma,' ||
+    fail "the banner's meaning is not given in English"
+prose 'its date is 26 March 2022, the year, the month and the day each followed by the Chinese word for it.' ||
     fail "the banner's date is not given in English"
 
 # Each word with its characters, and among them every character the tool
