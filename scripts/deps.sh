@@ -44,7 +44,10 @@ while IFS= read -r line; do
   for use in "${uses[@]}"; do
     if [[ "${key[0]}" == "$use" ]]; then
       read -r -a names <<<"${line#*:}"
-      packages+=("${names[@]}")
+      # A package two uses share is listed once.
+      for name in "${names[@]}"; do
+        [[ " ${packages[*]} " == *" $name "* ]] || packages+=("$name")
+      done
     fi
   done
 done <"$here/packages.txt"
