@@ -191,7 +191,12 @@ else
     sort "$tmp/one-process.launcher" >"$tmp/one-process.launcher.sorted"
     diff -u "$tmp/one-process.tool.sorted" "$tmp/one-process.launcher.sorted" >"$tmp/one-process.diff" ||
         fail "under one process the launcher printed other lines than the tool: $(cat "$tmp/one-process.diff")"
-    if grep -q '^HWGLANCE_SANITIZE:[A-Z]*=thread$' "$build/CMakeCache.txt"; then
+    if [ "$(id -u)" -ne 0 ]; then
+        # The limit counts every process of the user, whose others (this
+        # test's own runner, a build beside it) leave the tool no room
+        # under five.
+        echo "skipped: the tool under a limit of five processes, which needs a user of the test's own that runs nothing else (root)"
+    elif grep -q '^HWGLANCE_SANITIZE:[A-Z]*=thread$' "$build/CMakeCache.txt"; then
         echo "skipped: the tool under a limit of five processes, as ThreadSanitizer's runtime runs a thread of its own in each stand-in"
     else
         run_report "$tmp/unlimited" "$launcher"
