@@ -87,24 +87,33 @@ trap 'rm -f "$log"' EXIT
 # the version of this architecture's own copy, which multiarch requires
 # (rather than an upgrade of the machine's own library along with it).
 # Where the archive no longer has that version, both copies come at the
-# archive's: the machine's own library is upgraded with it.
-wanted=()
-along=()
-foreign=()
+# archive's: the machine's own library is upgraded with it. Such libraries
+# serve the packages of the other architectures alone, which the
+# architectures stage leaves out where they are missing: an architecture
+# whose libraries the archive cannot give now (a mirror still syncing) is
+# named, and the rest is installed all the same.
+plain=()
+arches=()
+declare -A pinned=() unpinned=() along=()
 for p in "${missing[@]}"; do
-  if [[ "$p" == *:* ]]; then
-    a="${p#*:}"
-    dpkg --print-foreign-architectures | grep -qx "$a" || [[ " ${foreign[*]} " == *" $a "* ]] || foreign+=("$a")
-    own="${p%%:*}:$(dpkg --print-architecture)"
-    native="$(dpkg-query -W -f='${db:Status-Status} ${Version}' "$own" 2>/dev/null || true)"
-    if [[ "$native" == "installed "* ]]; then
-      along+=("$own")
-      p="$p=${native#installed }"
-    fi
+  if [[ "$p" != *:* ]]; then
+    plain+=("$p")
+    continue
   fi
-  wanted+=("$p")
+  a="${p#*:}"
+  own="${p%%:*}:$(dpkg --print-architecture)"
+  native="$(dpkg-query -W -f='${db:Status-Status} ${Version}' "$own" 2>/dev/null || true)"
+  [[ -n "${unpinned[$a]:-}" ]] || arches+=("$a")
+  unpinned[$a]+=" $p"
+  if [[ "$native" == "installed "* ]]; then
+    pinned[$a]+=" $p=${native#installed }"
+    along[$a]+=" $own"
+  else
+    pinned[$a]+=" $p"
+  fi
 done
-for a in "${foreign[@]}"; do
+for a in "${arches[@]}"; do
+  dpkg --print-foreign-architectures | grep -qx "$a" && continue
   "${sudo[@]}" dpkg --add-architecture "$a" >>"$log" 2>&1 || { cat "$log" >&2; echo "deps.sh: dpkg --add-architecture $a failed" >&2; exit 1; }
 done
 # sudo drops the caller's environment: the setting goes through env. What
@@ -112,10 +121,14 @@ done
 # project needs.
 apt=("${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -q -y)
 install() { "${apt[@]}" install --no-install-recommends "$@" >>"$log" 2>&1 </dev/null; }
-if "${apt[@]}" update >"$log" 2>&1 </dev/null &&
-    { install "${wanted[@]}" || { [[ ${#along[@]} -gt 0 ]] && install "${missing[@]}" "${along[@]}"; }; }; then
-  exit 0
+if ! "${apt[@]}" update >"$log" 2>&1 </dev/null || { [[ ${#plain[@]} -eq 0 ]] || ! install "${plain[@]}"; }; then
+  cat "$log" >&2
+  echo "deps.sh: apt-get could not install ${missing[*]} (its output is above)" >&2
+  exit 1
 fi
-cat "$log" >&2
-echo "deps.sh: apt-get could not install ${missing[*]} (its output is above)" >&2
-exit 1
+for a in "${arches[@]}"; do
+  # shellcheck disable=SC2086 # the lists are words by design
+  : >"$log" && { install ${pinned[$a]} || install ${unpinned[$a]} ${along[$a]:-}; } && continue
+  echo "deps.sh: the $a libraries could not be installed now (apt-get: $(grep -m 1 '^E: ' "$log" || tail -n 1 "$log")): the architectures stage builds no $a package" >&2
+done
+exit 0

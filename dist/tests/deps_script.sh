@@ -84,6 +84,27 @@ install "apt fails" 100
 grep -q "^Get:399 " "$tmp/err" && grep -q "W: a warning of apt's" "$tmp/err" || fail "apt fails: its output is not shown"
 tail -n 1 "$tmp/err" | grep -q "^deps.sh: apt-get could not install cmake g++ make" || fail "apt fails: last line $(tail -n 1 "$tmp/err")"
 
+# The libraries of another architecture that the archive cannot give now
+# (a mirror still syncing) cost the rest nothing: each architecture's are
+# tried on their own, the one refused is named, and deps.sh succeeds.
+: >"$tmp/apt.log"
+PATH="$doubles:$PATH" APT_DOUBLE_LOG="$tmp/apt.log" APT_DOUBLE_REFUSE=":ppc64el" HWGLANCE_ARCH=amd64 \
+    bash "$src/scripts/deps.sh" test </dev/null >"$tmp/out" 2>"$tmp/err"
+status=$?
+[ "$status" -eq 0 ] || fail "a foreign library refused: status $status: $(cat "$tmp/err")"
+[ -s "$tmp/out" ] && fail "a foreign library refused: standard output holds $(head -n 3 "$tmp/out")"
+[ "$(grep -c '^deps.sh: the [a-z0-9]* libraries could not be installed' "$tmp/err")" -eq 1 ] &&
+    grep -q '^deps.sh: the ppc64el libraries could not be installed now (apt-get: E: Failed to fetch .*): the architectures stage builds no ppc64el package$' "$tmp/err" ||
+    fail "a foreign library refused, it says: $(cat "$tmp/err")"
+for a in arm64 armhf i386 ppc64el s390x; do
+    grep -qx "dpkg --add-architecture $a" "$tmp/apt.log" || fail "a foreign library refused: no dpkg --add-architecture $a"
+done
+grep -q '^-q -y install --no-install-recommends .*lintian' "$tmp/apt.log" &&
+    ! grep '^-q -y install ' "$tmp/apt.log" | grep 'lintian' | grep -q ':' ||
+    fail "a foreign library refused: the machine's own packages were not installed apart: $(cat "$tmp/apt.log")"
+grep -qx -- '-q -y install --no-install-recommends libc6:s390x libstdc++6:s390x libgcc-s1:s390x' "$tmp/apt.log" ||
+    fail "a foreign library refused: the s390x libraries were not installed on their own: $(cat "$tmp/apt.log")"
+
 # Not root: as nobody where this runs as root, with no controlling terminal
 # (setsid), as in CI, under ssh or cron, in a copy of deps.sh whose PATH
 # holds the doubles named and these tools alone.
