@@ -114,6 +114,13 @@ as_nobody="setpriv --reuid=65534 --regid=65534 --clear-groups"
 mkdir "$tmp/programs" && cp "$tool" "$standin/powershell" "$tmp/programs/" && chmod 755 "$tmp/programs" || exit 1
 tool=$tmp/programs/$(basename -- "$tool")
 standin=$tmp/programs
+# An emulator may find the target's libraries only where nobody cannot look
+# (QEMU_LD_PREFIX in a build under root's home).
+# shellcheck disable=SC2086
+if ! $as_nobody "$standin/powershell" -command "$disks" >/dev/null 2>"$tmp/probe.err"; then
+    echo "skipped: the table kept from nobody, as nobody cannot run the programs here: $(head -n 1 "$tmp/probe.err")"
+    finish "a read that fails never decides a media type, and fails the disk or memory query it would answer"
+fi
 : >"$root/sys/firmware/dmi/tables/DMI" && chmod 0 "$root/sys/firmware/dmi/tables/DMI" || exit 1
 # shellcheck disable=SC2086 # the user's command is words by design
 $as_nobody "$standin/powershell" -command "$memory" >"$tmp/kept.answer" 2>"$tmp/kept.reason" ||
