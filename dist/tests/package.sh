@@ -46,10 +46,12 @@ depends=$(field Depends)
 for program in "$unpacked"/usr/bin/hwglance "$unpacked"/usr/libexec/hwglance/*; do
     for lib in $(ldd "$program" 2>/dev/null | awk '$2 == "=>" && $3 ~ /^\// { print $3 } $1 ~ /^\// { print $1 }'); do
         # The loader's name, the file it names, or either on the other side
-        # of a merged /usr: whichever one the package lists.
+        # of a merged /usr: whichever one the package lists. A diversion of
+        # the name (Debian 13's libc6 diverts the loader's name outside
+        # /usr) names no owner.
         owner=
         for name in "$lib" "$(readlink -f "$lib")" "/usr$lib" "${lib#/usr}"; do
-            owner=$(dpkg -S "$name" 2>/dev/null | sed 's/[:,].*//')
+            owner=$(dpkg -S "$name" 2>/dev/null | sed -n '/^diversion by /!{s/[:,].*//p;q;}')
             [ -n "$owner" ] && break
         done
         [ -n "$owner" ] || { fail "$(basename "$program") loads $lib, which no package holds"; continue; }
